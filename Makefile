@@ -1,0 +1,33 @@
+# The two everyday commands:
+#   make run   installs what is missing, builds, and opens Orvalia on a shipped example
+#   make test  installs what is missing, builds under ASan/UBSan and runs every test
+# and `make bench` for the benchmarks (Release).
+
+JOBS ?= $(shell nproc)
+EXAMPLE ?= examples/caudales-rio.txt
+
+.PHONY: deps run test bench clean format
+
+deps:
+	@bash scripts/install-deps.sh
+
+run: deps
+	cmake --preset run
+	cmake --build --preset run -j $(JOBS)
+	./build/run/cli/orvalia-cli $(EXAMPLE)
+
+test: deps
+	cmake --preset test
+	cmake --build --preset test -j $(JOBS)
+	ctest --preset test -j $(JOBS)
+
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	./build/bench/bench/orvalia-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,38 @@
+// SQRT-ET max distribution: parameter estimation from Cv and the quantile solver.
+#pragma once
+
+#include "orvalia/result.h"
+
+namespace orvalia {
+
+struct SqrtEtParameters {
+    double kappa = 0;
+    double alpha = 0;  // reciprocal data units
+};
+
+// The estimation with its working values, for inspection and tests.
+struct SqrtEtEstimate {
+    int coefficientClass = 0;  // 0..3
+    double kappa = 0;
+    double g = 0;
+    double alpha = 0;
+    SqrtEtParameters parameters() const { return {kappa, alpha}; }
+};
+
+// Coefficient class for a coefficient of variation (later tests override earlier ones).
+int sqrtEtClass(double coefVariation);
+
+// Closed-form estimation; makes no checks (below Cv ~ 0.16 G overflows).
+SqrtEtEstimate estimateSqrtEt(double mean, double coefVariation);
+SqrtEtParameters SqrtEtFit(double mean, double coefVariation);
+
+// F(x) = exp(-kappa * (1 + alpha x)^0.5 * exp(-(alpha x)^0.5)), for alpha x >= 0.
+double SqrtEtCdf(double x, const SqrtEtParameters& parameters);
+
+// Solves F(x) = p from the seed (the Gumbel quantile of the same period): a walk
+// in steps of 10 data units until the residual changes sign, then bisection to
+// |F(xm) - p| < 1e-7. Returns the midpoint that met the tolerance. A negative seed
+// starts from 0; a walk that finds no change of sign brackets the root instead.
+Result<double> SqrtEtQuantile(const SqrtEtParameters& parameters, double p, double seed);
+
+}  // namespace orvalia
