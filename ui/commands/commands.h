@@ -1,0 +1,39 @@
+// The window's commands that only read what the last analysis left: the report,
+// printing and the help page.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include "dialogs.h"
+#include "orvalia/report.h"
+
+class QImage;
+class QPrinter;
+class QWidget;
+
+namespace orvalia::ui {
+
+enum class CommandOutcome { Done, Cancelled, Failed };
+
+// "Guardar": asks for a file name (starting with lastName, which is updated to the
+// name chosen) and writes the report of `grid` into it atomically.
+CommandOutcome saveReport(Dialogs& dialogs, QWidget* parent, const GridTexts& grid,
+                          char decimalSeparator, QString& lastName);
+
+// "Imprimir": the print dialog on `printer`, then `windowImage` once per copy
+// chosen, each copy a page of one job, scaled to fit with its proportions kept.
+// The printer is left in landscape for the next showing.
+CommandOutcome printWindow(Dialogs& dialogs, QWidget* parent, QPrinter& printer,
+                           const QImage& windowImage);
+
+// The help page's address: the setting helpPageAddress (organisation and application
+// "Orvalia") or, when it is not set, the page that ships with the program.
+QUrl helpPageAddress();
+QUrl defaultHelpPageAddress();
+
+// "Ayuda": opens the address with the desktop's URL handler; only http, https and
+// file addresses are accepted. Returns at once.
+CommandOutcome openHelpPage(Dialogs& dialogs, QWidget* parent);
+
+}  // namespace orvalia::ui

@@ -1,0 +1,47 @@
+// The dialogs and message boxes that the window's commands show, behind an
+// interface of our own: the program uses Qt's real dialogs, tests pass a fake
+// and no modal loop ever runs in them.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+namespace orvalia::ui {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Open dialog: filter "Texto (*.txt)", existing files only. nullopt on cancel.
+    virtual std::optional<QString> chooseDataFile(QWidget* parent) = 0;
+
+    // Save dialog: filter "Texto (*.txt)", no default suffix, no overwrite question,
+    // starting with `lastName`. nullopt on cancel.
+    virtual std::optional<QString> chooseReportFile(QWidget* parent, const QString& lastName) = 0;
+
+    // Print dialog on the window's printer, whose settings it may change.
+    // false on cancel.
+    virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
+
+    // A message box with only an OK button and the application's name as caption.
+    virtual void showMessage(QWidget* parent, const QString& text,
+                             QMessageBox::Icon icon = QMessageBox::NoIcon) = 0;
+};
+
+// Qt's own dialogs.
+class QtDialogs final : public Dialogs {
+public:
+    std::optional<QString> chooseDataFile(QWidget* parent) override;
+    std::optional<QString> chooseReportFile(QWidget* parent, const QString& lastName) override;
+    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
+    void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon) override;
+};
+
+// Caption of every message box: the application's name.
+QString applicationTitle();
+
+}  // namespace orvalia::ui
