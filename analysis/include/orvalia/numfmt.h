@@ -9,11 +9,11 @@
 namespace orvalia {
 
 // "0" is a digit always written, "#" one written only when significant; no grouping.
-inline constexpr std::string_view kStatPattern = "#0.000";      // statistics labels
-inline constexpr std::string_view kQuantilePattern = "#0.00";   // Gumbel and LPIII cells
-inline constexpr std::string_view kSqrtEtPattern = "##.00";     // SQRT and MEDIA cells
+inline constexpr std::string_view kStatPattern = "#0.000";     // statistics labels
+inline constexpr std::string_view kQuantilePattern = "#0.00";  // Gumbel and LPIII cells
+inline constexpr std::string_view kSqrtEtPattern = "##.00";    // SQRT and MEDIA cells
 inline constexpr std::string_view kReportValuePattern = "##0.00";
-inline constexpr std::string_view kAxisPattern = "#.0";         // chart value labels
+inline constexpr std::string_view kAxisPattern = "#.0";  // chart value labels
 inline constexpr std::string_view kReportPeriodPattern = "##0";
 
 // Formats v with a pattern of the form [#0]*(.[0#]*)?. Rounding is half away from

@@ -19,8 +19,8 @@ std::string describe(const AnalysisError& error);
 template <typename T>
 class Result {
 public:
-    Result(T value) : state_(std::move(value)) {}                // NOLINT: implicit on purpose
-    Result(AnalysisError error) : state_(std::move(error)) {}     // NOLINT: implicit on purpose
+    Result(T value) : state_(std::move(value)) {}              // NOLINT: implicit on purpose
+    Result(AnalysisError error) : state_(std::move(error)) {}  // NOLINT: implicit on purpose
 
     bool ok() const { return std::holds_alternative<T>(state_); }
     explicit operator bool() const { return ok(); }

@@ -9,7 +9,7 @@ namespace orvalia {
 inline constexpr int kPeriodCount = 9;
 
 // Return periods in years; row r of the results grid belongs to ReturnPeriods[r].
-inline constexpr std::array<double, kPeriodCount> ReturnPeriods = {2,   5,   10,  25, 50,
+inline constexpr std::array<double, kPeriodCount> ReturnPeriods = {2,   5,   10,  25,  50,
                                                                    100, 200, 500, 1000};
 
 // Texts of the return-period column of the grid.

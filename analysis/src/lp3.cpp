@@ -1,0 +1,49 @@
+#include "orvalia/lp3.h"
+
+#include <cmath>
+
+#include "orvalia/numfmt.h"
+
+namespace orvalia {
+
+double lp3Skew(int count, double logStdDev, double logCubedDeviationSum) {
+    const double n = count;
+    return ((n * logCubedDeviationSum) / (n - 1)) / (n - 2) / std::pow(logStdDev, 3);
+}
+
+std::array<double, kPeriodCount> lp3FrequencyFactors(double skew) {
+    const auto& table = Lp3FrequencyTable;
+    // First row whose skew is at or below G; the skews fall from 3.0 to -3.0.
+    int i = 1;
+    while (i < kLp3Rows - 1 && !(table[i][0] <= skew)) ++i;
+    const auto& row = table[i];
+    const auto& above = table[i - 1];  // row 0, all zeros, above 3.0
+    const double f = (skew - row[0]) / (above[0] - row[0]);
+    std::array<double, kPeriodCount> k{};
+    for (int j = 0; j < kPeriodCount; ++j) k[j] = row[j + 1] + f * (above[j + 1] - row[j + 1]);
+    return k;
+}
+
+Result<Lp3Result> Lp3Fit(const SampleStats& stats, char decimalSeparator) {
+    Lp3Result fit;
+    fit.logSkew = lp3Skew(stats.count, stats.logStdDev, stats.logCubedDeviationSum);
+    if (!(stats.logStdDev > 0) || !std::isfinite(fit.logSkew))
+        return AnalysisError{0,
+                             "Los logaritmos de los valores no varían; no se puede calcular "
+                             "el coeficiente de asimetría de Log-Pearson III."};
+    if (fit.logSkew < kLowestTabulatedSkew)
+        return AnalysisError{
+            0, "El coeficiente de asimetría de los logaritmos (" +
+                   formatNumber(fit.logSkew, kStatPattern, decimalSeparator) + ") es menor que " +
+                   formatNumber(kLowestTabulatedSkew, "0.0", decimalSeparator) +
+                   ", el límite de la tabla de factores de frecuencia de Log-Pearson III."};
+
+    fit.frequencyFactors = lp3FrequencyFactors(fit.logSkew);
+    for (int j = 0; j < kPeriodCount; ++j) {
+        const double logQ = stats.logMean + fit.frequencyFactors[j] * stats.logStdDev;
+        fit.quantiles[j] = std::pow(10.0, logQ);
+    }
+    return fit;
+}
+
+}  // namespace orvalia

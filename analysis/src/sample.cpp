@@ -1,0 +1,279 @@
+#include "orvalia/sample.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace orvalia {
+
+namespace {
+
+// Largest file read as a data file. A valid one has at most 1000 short lines; the
+// cap keeps a wrongly chosen huge file from exhausting memory.
+constexpr std::uintmax_t kMaxFileBytes = 64u * 1024u * 1024u;
+
+bool isBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+bool isBlankLine(std::string_view line) {
+    for (char c : line)
+        if (c != ' ' && c != '\t') return false;
+    return true;
+}
+
+int digitValue(char c, int base) {
+    int d = -1;
+    if (c >= '0' && c <= '9')
+        d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+    return d < base ? d : -1;
+}
+
+// Walks the lines of a file: CR LF, a lone CR and a lone LF each end a line, and a
+// line end at the very end of the bytes starts no further line.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view bytes) : rest_(bytes) {
+        constexpr std::string_view kBom = "\xEF\xBB\xBF";
+        if (rest_.substr(0, kBom.size()) == kBom) rest_.remove_prefix(kBom.size());
+    }
+
+    bool next(std::string_view& line) {
+        if (rest_.empty()) return false;
+        std::size_t end = 0;
+        while (end < rest_.size() && rest_[end] != '\r' && rest_[end] != '\n') ++end;
+        line = rest_.substr(0, end);
+        std::size_t skip = end;
+        if (end < rest_.size()) {
+            skip = end + 1;
+            if (rest_[end] == '\r' && skip < rest_.size() && rest_[skip] == '\n') ++skip;
+        }
+        rest_.remove_prefix(skip);
+        return true;
+    }
+
+private:
+    std::string_view rest_;
+};
+
+// The line as a short, printable UTF-8 text for a message. Bytes that are not valid
+// UTF-8 are taken as Latin-1, the usual code page of such files.
+std::string quoteLine(std::string_view line) {
+    constexpr std::size_t kMaxChars = 40;
+    auto validUtf8 = [](std::string_view s) {
+        for (std::size_t i = 0; i < s.size();) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            std::size_t len = c < 0x80           ? 1
+                              : (c >> 5) == 0x6  ? 2
+                              : (c >> 4) == 0xE  ? 3
+                              : (c >> 3) == 0x1E ? 4
+                                                 : 0;
+            if (len == 0 || i + len > s.size()) return false;
+            for (std::size_t k = 1; k < len; ++k)
+                if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+            i += len;
+        }
+        return true;
+    };
+    const bool utf8 = validUtf8(line);
+    std::string out;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < line.size() && chars < kMaxChars; ++i, ++chars) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += ' ';
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (utf8) {
+            out += static_cast<char>(c);
+            while (i + 1 < line.size() && (static_cast<unsigned char>(line[i + 1]) & 0xC0) == 0x80)
+                out += line[++i];
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    if (chars == kMaxChars && line.size() > out.size()) out += "…";
+    return "«" + out + "»";
+}
+
+AnalysisError lineError(int line, std::string message) { return {line, std::move(message)}; }
+
+}  // namespace
+
+double log10Of(double x) { return std::log(x) / std::log(10.0); }
+
+LineValue parseLineValue(std::string_view line) {
+    // Blanks anywhere in the line are skipped, so "1 234" reads as 1234.
+    std::string s;
+    s.reserve(line.size());
+    for (char c : line)
+        if (!isBlankChar(c)) s += c;
+
+    LineValue result;
+    std::size_t i = 0;
+
+    if (s.size() >= 2 && s[0] == '&') {
+        const char kind = s[1];
+        const int base = (kind == 'H' || kind == 'h') ? 16 : (kind == 'O' || kind == 'o') ? 8 : 0;
+        if (base != 0) {
+            double v = 0;
+            for (i = 2; i < s.size() && digitValue(s[i], base) >= 0; ++i) {
+                v = v * base + digitValue(s[i], base);
+                result.hasNumber = true;
+            }
+            result.outOfRange = !std::isfinite(v);
+            result.value = result.outOfRange ? 0 : v;
+            return result;
+        }
+    }
+
+    std::string number;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        if (s[i] == '-') number += '-';
+        ++i;
+    }
+    bool digits = false;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            number += c;
+            digits = true;
+        } else if (c == '.' && !point) {
+            number += c;
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return result;
+    result.hasNumber = true;
+
+    if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+        std::size_t j = i + 1;
+        std::string exponent = "e";
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
+        const std::size_t firstDigit = j;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') exponent += s[j++];
+        if (j > firstDigit) number += exponent;  // "1.5E" without digits reads as 1.5
+    }
+
+    double v = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+    (void)end;
+    if (ec == std::errc::result_out_of_range || !std::isfinite(v)) {
+        result.outOfRange = true;
+        return result;
+    }
+    result.value = v;
+    return result;
+}
+
+std::vector<std::string_view> splitLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    LineCursor cursor(bytes);
+    std::string_view line;
+    while (cursor.next(line)) lines.push_back(line);
+    return lines;
+}
+
+Result<Sample> readSample(std::string_view bytes) {
+    Sample sample;
+    LineCursor cursor(bytes);
+    std::string_view line;
+    int lineNumber = 0;
+    int firstPendingBlank = 0;  // a blank line is an error only if a value follows it
+
+    while (cursor.next(line)) {
+        ++lineNumber;
+        if (isBlankLine(line)) {
+            if (firstPendingBlank == 0) firstPendingBlank = lineNumber;
+            continue;
+        }
+        if (firstPendingBlank != 0)
+            return lineError(firstPendingBlank,
+                             "la línea está en blanco; cada línea debe tener un valor.");
+        if (lineNumber > kMaxLines)
+            return AnalysisError{
+                0, "El archivo tiene más de " + std::to_string(kMaxLines) + " líneas."};
+
+        const LineValue parsed = parseLineValue(line);
+        if (!parsed.hasNumber)
+            return lineError(lineNumber, quoteLine(line) + " no es un valor numérico.");
+        if (parsed.outOfRange)
+            return lineError(lineNumber, "el valor " + quoteLine(line) +
+                                             " está fuera del rango de los números admitidos.");
+        if (!(parsed.value > 0))
+            return lineError(lineNumber,
+                             "el valor " + quoteLine(line) +
+                                 " no es mayor que 0; los valores deben ser positivos.");
+
+        const double x = parsed.value;
+        sample.values.push_back(x);
+        sample.sum += x;
+        sample.sumOfSquares += x * x;
+        sample.sumOfLogs += log10Of(x);
+    }
+
+    const int n = sample.count();
+    if (n == 0) return AnalysisError{0, "El archivo no contiene datos."};
+    if (n < kMinValues)
+        return AnalysisError{0, "El archivo tiene " + std::to_string(n) +
+                                    (n == 1 ? " valor" : " valores") + "; se necesitan al menos " +
+                                    std::to_string(kMinValues) + "."};
+    if (n > kMaxValues)
+        return AnalysisError{0, "El archivo tiene " + std::to_string(n) +
+                                    " valores; el máximo es " + std::to_string(kMaxValues) + "."};
+    bool allEqual = true;
+    for (double x : sample.values) allEqual = allEqual && x == sample.values.front();
+    if (allEqual)
+        return AnalysisError{0,
+                             "Todos los valores son iguales; sin variación no se puede "
+                             "ajustar ninguna distribución."};
+    return sample;
+}
+
+Result<std::string> readFileBytes(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return AnalysisError{0, "La ruta es una carpeta, no un archivo de datos."};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return AnalysisError{0, "No se puede abrir el archivo."};
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxFileBytes)
+        return AnalysisError{0, "El archivo es demasiado grande para ser un archivo de datos."};
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return AnalysisError{0, "No se pudo leer el archivo."};
+    return content.str();
+}
+
+SampleStats computeSampleStats(const Sample& sample) {
+    SampleStats st;
+    const int n = sample.count();
+    st.count = n;
+    st.mean = sample.sum / n;
+    st.logMean = sample.sumOfLogs / n;
+    st.meanOfSquares = sample.sumOfSquares / n;
+
+    double squaredDeviations = 0;
+    double squaredLogDeviations = 0;
+    for (double x : sample.values) {
+        squaredDeviations += std::pow(x - st.mean, 2);
+        const double d = log10Of(x) - st.logMean;
+        squaredLogDeviations += std::pow(d, 2);
+        st.logCubedDeviationSum += std::pow(d, 3);
+    }
+    st.stdDev = std::sqrt(squaredDeviations / (n - 1));
+    st.logStdDev = std::sqrt(squaredLogDeviations / (n - 1));
+    st.coefVariation = std::sqrt(st.meanOfSquares - st.mean * st.mean) / st.mean;
+    return st;
+}
+
+}  // namespace orvalia
