@@ -1,7 +1,173 @@
+// Reading data files: line ends, the numeric prefix of a line, and the input limits.
 #include <gtest/gtest.h>
-#include "orvalia/analysis.h"
-TEST(Smoke, OneToTen) {
-    std::string data; for (int i=1;i<=10;++i) data += std::to_string(i) + "\r\n";
-    auto r = orvalia::analyzeData(data, '.');
-    ASSERT_TRUE(r.ok()) << orvalia::describe(r.error());
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "helpers.h"
+#include "orvalia/sample.h"
+
+namespace orvalia {
+namespace {
+
+using test::lines;
+using test::series;
+
+struct PrefixCase {
+    const char* line;
+    bool hasNumber;
+    double value;
+};
+
+class LineValueTest : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(LineValueTest, ReadsTheNumericPrefix) {
+    const PrefixCase& c = GetParam();
+    const LineValue v = parseLineValue(c.line);
+    EXPECT_EQ(v.hasNumber, c.hasNumber) << c.line;
+    EXPECT_FALSE(v.outOfRange) << c.line;
+    EXPECT_DOUBLE_EQ(v.value, c.value) << c.line;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, LineValueTest,
+    ::testing::Values(
+        PrefixCase{"123.45", true, 123.45}, PrefixCase{"  \t42\t", true, 42},
+        PrefixCase{"12 m3/s", true, 12},  // a unit after the value
+        PrefixCase{"1 2 3", true, 123},   // blanks between digits
+        PrefixCase{"1 . 5", true, 1.5},   //
+        PrefixCase{"3,75", true, 3},      // a decimal comma ends the number
+        PrefixCase{"1.5D2", true, 150},   // D exponent
+        PrefixCase{"1.5d+2", true, 150},  //
+        PrefixCase{"2E-3", true, 0.002},  //
+        PrefixCase{"1.5E", true, 1.5},    // an exponent without digits
+        PrefixCase{"1.2.3", true, 1.2},   // a second point ends it
+        PrefixCase{"+5", true, 5}, PrefixCase{"-5", true, -5}, PrefixCase{".5", true, 0.5},
+        PrefixCase{"5.", true, 5}, PrefixCase{"&H1F", true, 31}, PrefixCase{"&hff", true, 255},
+        PrefixCase{"&O17", true, 15}, PrefixCase{"&o 1 7", true, 15}, PrefixCase{"&H", false, 0},
+        PrefixCase{"&X12", false, 0}, PrefixCase{"abc", false, 0}, PrefixCase{"E5", false, 0},
+        PrefixCase{".", false, 0}, PrefixCase{"-", false, 0}, PrefixCase{"", false, 0}));
+
+TEST(LineValue, OverflowingExponentIsOutOfRange) {
+    EXPECT_TRUE(parseLineValue("1e999").outOfRange);
+    EXPECT_TRUE(parseLineValue("1D400").outOfRange);
+    EXPECT_TRUE(parseLineValue("&H" + std::string(300, 'F')).outOfRange);
+    EXPECT_FALSE(parseLineValue("1e308").outOfRange);
+}
+
+TEST(SplitLines, EveryLineEndAndABom) {
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(splitLines("1\r\n2\r\n3"), (V{"1", "2", "3"}));
+    EXPECT_EQ(splitLines("1\r\n2\r\n3\r\n"), (V{"1", "2", "3"}));  // no extra line at the end
+    EXPECT_EQ(splitLines("1\r2\r3\r"), (V{"1", "2", "3"}));        // lone CR
+    EXPECT_EQ(splitLines("1\n2\n3\n"), (V{"1", "2", "3"}));        // lone LF
+    EXPECT_EQ(splitLines("1\r\n\r\n2"), (V{"1", "", "2"}));        // a blank line counts
+    EXPECT_EQ(splitLines("1\n\r2"), (V{"1", "", "2"}));            // LF then CR: two ends
+    EXPECT_EQ(splitLines("\xEF\xBB\xBF"
+                         "7\n8"),
+              (V{"7", "8"}));  // byte-order mark skipped
+    EXPECT_EQ(splitLines(""), V{});
+}
+
+TEST(ReadSample, SameValuesWhateverTheLineEnds) {
+    const auto values = series(12, 3.5, 2.25);
+    const auto lf = readSample(lines(values, "\n"));
+    ASSERT_TRUE(lf.ok());
+    for (const auto& text : {lines(values, "\r\n"), lines(values, "\r\n", false),
+                             lines(values, "\r"), "\xEF\xBB\xBF" + lines(values, "\r\n"),
+                             lines(values, "\n") + "  \n\t\n\n"}) {  // trailing blank lines
+        const auto r = readSample(text);
+        ASSERT_TRUE(r.ok()) << describe(r.error());
+        EXPECT_EQ(r.value().values, lf.value().values);
+        EXPECT_EQ(r.value().sum, lf.value().sum);
+    }
+}
+
+TEST(ReadSample, RunningSumsInFileOrder) {
+    const auto r = readSample(lines(series(10)));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value().count(), 10);
+    EXPECT_DOUBLE_EQ(r.value().sum, 55);
+    EXPECT_DOUBLE_EQ(r.value().sumOfSquares, 385);
+    double logs = 0;
+    for (int i = 1; i <= 10; ++i) logs += std::log(i) / std::log(10.0);
+    EXPECT_EQ(r.value().sumOfLogs, logs);
+}
+
+struct LimitCase {
+    const char* name;
+    std::string text;
+    int line;                  // expected line of the error, 0 for none
+    const char* messagePiece;  // a piece of the Spanish message
+};
+
+std::vector<LimitCase> limitCases() {
+    auto ten = series(10);
+    auto with = [&](int index, const std::string& value) {
+        auto v = ten;
+        v[static_cast<std::size_t>(index)] = value;
+        return lines(v);
+    };
+    std::vector<std::string> equal(12, "7.5");
+    std::vector<std::string> many(1001, "1");
+    for (int i = 0; i < 1001; ++i) many[static_cast<std::size_t>(i)] = std::to_string(i % 7 + 1);
+    return {
+        {"Empty", "", 0, "no contiene datos"},
+        {"OnlyBlanks", "  \n\t\n", 0, "no contiene datos"},
+        {"Zero", with(3, "0"), 4, "no es mayor que 0"},
+        {"Negative", with(0, "-2.5"), 1, "no es mayor que 0"},
+        {"NoNumber", with(5, "n/d"), 6, "«n/d» no es un valor numérico"},
+        {"BlankInside", with(2, "   "), 3, "en blanco"},
+        {"Overflow", with(9, "1e999"), 10, "fuera del rango"},
+        {"TooFew", lines(series(9)), 0, "9 valores; se necesitan al menos 10"},
+        {"TooMany", lines(series(501)), 0, "501 valores; el máximo es 500"},
+        {"TooManyLines", lines(many), 0, "más de 1000 líneas"},
+        {"AllEqual", lines(equal), 0, "iguales"},
+    };
+}
+
+class ReadLimitsTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ReadLimitsTest, IsAnErrorWithLineAndMessage) {
+    const auto& c = GetParam();
+    const auto r = readSample(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().line, c.line);
+    EXPECT_NE(r.error().message.find(c.messagePiece), std::string::npos) << r.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ReadLimitsTest, ::testing::ValuesIn(limitCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadSample, LimitsThemselvesAreAccepted) {
+    EXPECT_TRUE(readSample(lines(series(10))).ok());
+    EXPECT_TRUE(readSample(lines(series(500))).ok());
+}
+
+TEST(ReadSample, ErrorQuotesTheLineReadably) {
+    // A Latin-1 byte (from a Windows editor) is shown as its character, long lines cut.
+    const auto r = readSample(lines({"1", "2", "caudal m\xE1ximo"}));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(describe(r.error()), "Línea 3: «caudal máximo» no es un valor numérico.");
+    const auto longLine = readSample(lines({std::string(80, 'x')}));
+    EXPECT_NE(longLine.error().message.find("x…»"), std::string::npos);
+}
+
+TEST(ReadFileBytes, MissingFileAndFolderAreErrors) {
+    const auto dir = std::filesystem::temp_directory_path();
+    EXPECT_EQ(readFileBytes((dir / "no-existe-orvalia.txt").string()).error().message,
+              "No se puede abrir el archivo.");
+    EXPECT_NE(readFileBytes(dir.string()).error().message.find("carpeta"), std::string::npos);
+
+    const auto path = dir / "orvalia-read-bytes.txt";
+    std::ofstream(path, std::ios::binary) << "1\r\n2\r\n";
+    const auto bytes = readFileBytes(path.string());
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(bytes.value(), "1\r\n2\r\n");
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace orvalia
