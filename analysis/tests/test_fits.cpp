@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "helpers.h"
 #include "orvalia/gumbel.h"
@@ -172,6 +173,8 @@ struct SolverCase {
     double expected;  // the root (or the value the walk lands on)
     double tolerance;
 };
+
+std::ostream& operator<<(std::ostream& os, const SolverCase& c) { return os << c.name; }
 
 class SqrtEtSolverTest : public ::testing::TestWithParam<SolverCase> {};
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "helpers.h"
 #include "orvalia/sample.h"
@@ -20,6 +21,10 @@ struct PrefixCase {
     bool hasNumber;
     double value;
 };
+
+std::ostream& operator<<(std::ostream& os, const PrefixCase& c) {
+    return os << '"' << c.line << '"';
+}
 
 class LineValueTest : public ::testing::TestWithParam<PrefixCase> {};
 
@@ -127,6 +132,8 @@ std::vector<LimitCase> limitCases() {
         {"AllEqual", lines(equal), 0, "iguales"},
     };
 }
+
+std::ostream& operator<<(std::ostream& os, const LimitCase& c) { return os << c.name; }
 
 class ReadLimitsTest : public ::testing::TestWithParam<LimitCase> {};
 

@@ -1,6 +1,8 @@
 // Number texts and the report's exact bytes.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "orvalia/numfmt.h"
 #include "orvalia/report.h"
 
@@ -13,6 +15,10 @@ struct FormatCase {
     char separator;
     const char* text;
 };
+
+std::ostream& operator<<(std::ostream& os, const FormatCase& c) {
+    return os << c.value << " as " << c.pattern << " -> " << c.text;
+}
 
 class FormatTest : public ::testing::TestWithParam<FormatCase> {};
 
