@@ -32,6 +32,11 @@ CommandOutcome printWindow(Dialogs& dialogs, QWidget* parent, QPrinter& printer,
 QUrl helpPageAddress();
 QUrl defaultHelpPageAddress();
 
+// The folder that holds the program's data (the help page among them), given the
+// folder of the program: that folder itself when the page lies beside the program
+// (build tree), otherwise <prefix>/share/orvalia.
+QString programDataFolder(const QString& programFolder);
+
 // "Ayuda": opens the address with the desktop's URL handler; only http, https and
 // file addresses are accepted. Returns at once.
 CommandOutcome openHelpPage(Dialogs& dialogs, QWidget* parent);

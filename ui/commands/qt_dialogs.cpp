@@ -42,6 +42,9 @@ std::optional<QString> QtDialogs::chooseReportFile(QWidget* parent, const QStrin
 bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
+    // The whole window is printed once per copy: no page range, selection or
+    // current page to choose.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     return dialog.exec() == QDialog::Accepted;
 }
 

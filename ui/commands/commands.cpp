@@ -1,0 +1,253 @@
+#include "commands.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStringList>
+#include <string>
+
+#include "orvalia/report.h"
+
+namespace orvalia::ui {
+
+namespace {
+
+const QString kHelpPage = QStringLiteral("Help/Quenda/Quenda.html");
+const QString kHelpSettingKey = QStringLiteral("helpPageAddress");
+
+// Collects what Qt reports through qWarning and friends while a print job runs,
+// so that a failed job can tell the user what the print system said. Messages
+// still reach the handler that was installed before.
+class QtMessageCollector {
+public:
+    QtMessageCollector() {
+        active_ = this;
+        previous_ = qInstallMessageHandler(&QtMessageCollector::handle);
+    }
+    ~QtMessageCollector() {
+        qInstallMessageHandler(previous_);
+        active_ = nullptr;
+    }
+    QtMessageCollector(const QtMessageCollector&) = delete;
+    QtMessageCollector& operator=(const QtMessageCollector&) = delete;
+
+    QString text() const { return messages_.join(QLatin1Char('\n')); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (active_ != nullptr && type != QtDebugMsg && type != QtInfoMsg) {
+            active_->messages_.append(message);
+        }
+        if (active_ != nullptr && active_->previous_ != nullptr) {
+            active_->previous_(type, context, message);
+        }
+    }
+
+    static inline QtMessageCollector* active_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    QStringList messages_;
+};
+
+QString printTarget(const QPrinter& printer) {
+    if (printer.outputFormat() == QPrinter::PdfFormat) return printer.outputFileName();
+    return printer.printerName();
+}
+
+QString printFailure(const QPrinter& printer, const QString& what, const QString& qtSays) {
+    QString text = what;
+    const QString target = printTarget(printer);
+    if (!target.isEmpty()) text += QStringLiteral(" (%1)").arg(target);
+    text += QLatin1Char('.');
+    text += QLatin1Char('\n');
+    text +=
+        qtSays.isEmpty() ? QStringLiteral("El sistema de impresión no dio más detalles.") : qtSays;
+    return text;
+}
+
+// The largest rectangle of the image's proportions that fits in `area`, centred in it.
+QRectF fittedRect(const QSize& image, const QRectF& area) {
+    if (image.isEmpty() || area.isEmpty()) return {};
+    const QSizeF size = QSizeF(image).scaled(area.size(), Qt::KeepAspectRatio);
+    return {area.left() + (area.width() - size.width()) / 2.0,
+            area.top() + (area.height() - size.height()) / 2.0, size.width(), size.height()};
+}
+
+QString helpSettingText() {
+    QSettings settings(QStringLiteral("Orvalia"), QStringLiteral("Orvalia"));
+    return settings.value(kHelpSettingKey).toString().trimmed();
+}
+
+// Only web pages and local files are handed to the desktop; anything else (other
+// schemes, relative texts, command lines) is refused.
+bool isAcceptedHelpAddress(const QUrl& url) {
+    if (!url.isValid()) return false;
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        return !url.host().isEmpty();
+    }
+    if (scheme == QLatin1String("file")) return !url.toLocalFile().isEmpty();
+    return false;
+}
+
+}  // namespace
+
+CommandOutcome saveReport(Dialogs& dialogs, QWidget* parent, const GridTexts& grid,
+                          char decimalSeparator, QString& lastName) {
+    const std::optional<QString> chosen = dialogs.chooseReportFile(parent, lastName);
+    if (!chosen) return CommandOutcome::Cancelled;
+    lastName = *chosen;
+
+    const std::string bytes = buildReport(grid, decimalSeparator);
+
+    // The report goes to a temporary file beside the target and replaces it only
+    // when every byte is written, so a failure leaves an older report untouched.
+    QSaveFile file(*chosen);
+    if (!file.open(QIODevice::WriteOnly)) {
+        dialogs.showMessage(parent, file.errorString(), QMessageBox::NoIcon);
+        return CommandOutcome::Failed;
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        dialogs.showMessage(parent, error, QMessageBox::NoIcon);
+        return CommandOutcome::Failed;
+    }
+    if (!file.commit()) {
+        dialogs.showMessage(parent, file.errorString(), QMessageBox::NoIcon);
+        return CommandOutcome::Failed;
+    }
+    return CommandOutcome::Done;
+}
+
+CommandOutcome printWindow(Dialogs& dialogs, QWidget* parent, QPrinter& printer,
+                           const QImage& windowImage) {
+    if (!dialogs.choosePrinter(parent, printer)) return CommandOutcome::Cancelled;
+
+    // The dialog leaves the number of copies in the printer. The copies are drawn
+    // as pages of their own, so the print system must not repeat them again.
+    const int copies = printer.copyCount();
+    printer.setCopyCount(1);
+
+    // The window is wider than tall: landscape for this job and for the next
+    // showing of the dialog.
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (!printer.pageLayout().pageSize().isValid()) {
+        printer.setPageSize(QPageSize(QPageSize::A4));
+    }
+
+    if (copies <= 0) return CommandOutcome::Done;
+
+    QtMessageCollector qtMessages;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        dialogs.showMessage(
+            parent,
+            printFailure(printer, QStringLiteral("No se pudo comenzar la impresión"),
+                         qtMessages.text()),
+            QMessageBox::NoIcon);
+        return CommandOutcome::Failed;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    // With the page's margins in force the painter's origin is the corner of the
+    // paint rectangle, and one unit is one device pixel.
+    const QRectF paintRect = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRectF target = fittedRect(windowImage.size(), QRectF(QPointF(0, 0), paintRect.size()));
+
+    for (int copy = 0; copy < copies; ++copy) {
+        if (copy > 0 && !printer.newPage()) {
+            painter.end();
+            dialogs.showMessage(
+                parent,
+                printFailure(printer,
+                             QStringLiteral("La impresión se detuvo en la copia %1 de %2")
+                                 .arg(copy + 1)
+                                 .arg(copies),
+                             qtMessages.text()),
+                QMessageBox::NoIcon);
+            return CommandOutcome::Failed;
+        }
+        if (!target.isEmpty()) painter.drawImage(target, windowImage);
+    }
+    const bool ended = painter.end();
+    if (!ended || printer.printerState() == QPrinter::Error) {
+        dialogs.showMessage(
+            parent,
+            printFailure(printer, QStringLiteral("La impresora informó de un error"),
+                         qtMessages.text()),
+            QMessageBox::NoIcon);
+        return CommandOutcome::Failed;
+    }
+    return CommandOutcome::Done;
+}
+
+QString programDataFolder(const QString& programFolder) {
+    const QDir program(programFolder);
+    // In the build tree the page lies beside the program.
+    if (QFileInfo::exists(program.filePath(kHelpPage))) return QDir::cleanPath(programFolder);
+
+    // Installed: <prefix>/bin/orvalia and <prefix>/share/orvalia.
+    const QString installed =
+        QDir::cleanPath(program.filePath(QStringLiteral(ORVALIA_BIN_TO_DATA_DIR "/orvalia")));
+    if (QFileInfo::exists(QDir(installed).filePath(kHelpPage))) return installed;
+
+    const QString configured = QStringLiteral(ORVALIA_INSTALL_DATA_DIR "/orvalia");
+    if (QFileInfo::exists(QDir(configured).filePath(kHelpPage))) return configured;
+
+    return installed;
+}
+
+QUrl defaultHelpPageAddress() {
+    const QString folder = programDataFolder(QCoreApplication::applicationDirPath());
+    return QUrl::fromLocalFile(QDir(folder).filePath(kHelpPage));
+}
+
+QUrl helpPageAddress() {
+    const QString text = helpSettingText();
+    if (text.isEmpty()) return defaultHelpPageAddress();
+    return QUrl(text, QUrl::StrictMode);
+}
+
+CommandOutcome openHelpPage(Dialogs& dialogs, QWidget* parent) {
+    const QUrl url = helpPageAddress();
+    if (!isAcceptedHelpAddress(url)) {
+        QString shown = helpSettingText();
+        if (shown.isEmpty()) shown = url.toString();
+        dialogs.showMessage(
+            parent,
+            QStringLiteral("La dirección de la página de ayuda «%1» no se puede abrir: solo se "
+                           "admiten direcciones web (http o https) y archivos locales (file).")
+                .arg(shown),
+            QMessageBox::Warning);
+        return CommandOutcome::Failed;
+    }
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) {
+        dialogs.showMessage(parent,
+                            QStringLiteral("No se encontró la página de ayuda en «%1».")
+                                .arg(QDir::toNativeSeparators(url.toLocalFile())),
+                            QMessageBox::Warning);
+        return CommandOutcome::Failed;
+    }
+    // The desktop opens the page in a process of its own; nothing waits for it.
+    if (!QDesktopServices::openUrl(url)) {
+        dialogs.showMessage(
+            parent,
+            QStringLiteral("No se pudo abrir la página de ayuda «%1»: el escritorio no tiene un "
+                           "programa para mostrarla.")
+                .arg(url.toDisplayString()),
+            QMessageBox::Warning);
+        return CommandOutcome::Failed;
+    }
+    return CommandOutcome::Done;
+}
+
+}  // namespace orvalia::ui
