@@ -1,0 +1,126 @@
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace orvalia::cli {
+
+namespace {
+
+// Closes and removes the temporary unless told that it has been renamed.
+class TemporaryFile {
+public:
+    TemporaryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!renamed_) ::unlink(path_.c_str());
+    }
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    // Closes the descriptor; false (with errno set) when the close reports an error.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    void markRenamed() { renamed_ = true; }
+
+private:
+    int fd_;
+    std::string path_;
+    bool renamed_ = false;
+};
+
+mode_t modeForNewFile(const std::string& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+std::string failure(const char* what, int error) {
+    return std::string(what) + describeErrno(error);
+}
+
+}  // namespace
+
+std::string describeErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return "no existe el archivo o la carpeta.";
+        case ENOTDIR:
+            return "una parte de la ruta no es una carpeta.";
+        case EISDIR:
+            return "la ruta es una carpeta.";
+        case EACCES:
+        case EPERM:
+            return "permiso denegado.";
+        case EROFS:
+            return "el sistema de archivos es de solo lectura.";
+        case ENOSPC:
+            return "no queda espacio en el dispositivo.";
+        case EDQUOT:
+            return "se ha superado la cuota de disco.";
+        case ENAMETOOLONG:
+            return "el nombre del archivo es demasiado largo.";
+        case EXDEV:
+            return "el archivo temporal quedó en otro sistema de archivos.";
+        case EIO:
+            return "error de entrada/salida.";
+        case EBUSY:
+            return "el archivo está en uso.";
+        default:
+            return std::string("error del sistema ") + std::to_string(error) + " (" +
+                   std::strerror(error) + ").";
+    }
+}
+
+std::optional<std::string> writeFileAtomically(const std::string& target, std::string_view bytes) {
+    namespace fs = std::filesystem;
+    const fs::path targetPath(target);
+    if (targetPath.filename().empty()) return "falta el nombre del archivo.";
+
+    // The temporary lives in the target's own folder: rename() replaces atomically
+    // only within one file system.
+    const fs::path folder =
+        targetPath.parent_path().empty() ? fs::path(".") : targetPath.parent_path();
+    const std::string pattern =
+        (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return failure("no se pudo crear el archivo temporal: ", errno);
+    TemporaryFile temporary(fd, name.data());
+
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(temporary.fd(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failure("no se pudo escribir: ", errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(temporary.fd(), modeForNewFile(target)) != 0)
+        return failure("no se pudieron fijar los permisos: ", errno);
+    if (::fsync(temporary.fd()) != 0) return failure("no se pudo escribir: ", errno);
+    if (!temporary.close()) return failure("no se pudo escribir: ", errno);
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0)
+        return failure("no se pudo reemplazar el archivo: ", errno);
+    temporary.markRenamed();
+    return std::nullopt;
+}
+
+}  // namespace orvalia::cli

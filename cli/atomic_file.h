@@ -1,0 +1,20 @@
+// Replacing a file's whole content in one step.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvalia::cli {
+
+// Writes bytes to a temporary file in the target's folder and renames it over the
+// target, so that a reader sees either the old file or the whole new one. The new
+// file keeps the permissions of the file it replaces (a new one gets 0666 less the
+// umask). On failure the temporary is removed, an existing target is left as it was,
+// and the result is a Spanish description of the error.
+std::optional<std::string> writeFileAtomically(const std::string& target, std::string_view bytes);
+
+// Spanish description of an errno value, for the messages of the command line.
+std::string describeErrno(int error);
+
+}  // namespace orvalia::cli

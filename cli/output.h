@@ -1,0 +1,54 @@
+// The three output formats of orvalia-cli.
+//
+// text: for reading. Per file its path, the five statistics with the window's
+//   captions and display texts, and the results grid (TR, GUMBEL, LPIII, SQRT,
+//   MEDIA) with the window's cell texts, right-aligned in columns. A blank line
+//   separates the files.
+// csv: one header line, then one row per file and return period (nine per file);
+//   the file's statistics repeat on each of its rows. Lines end in LF; a path with
+//   a comma, a quote or a line end is quoted, its quotes doubled.
+// json: one array holding an object per file analysed, with its statistics and an
+//   array "periods" of the nine return periods.
+// csv and json write every number in its shortest form that reads back to the same
+// double, with "." as decimal point. Files that fail appear in neither.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "cli.h"
+#include "orvalia/analysis.h"
+
+namespace orvalia::cli {
+
+// Shortest text that reads back to exactly v ("." decimal point, exponent when
+// shorter). Not-a-number and infinities give "nan", "inf" and "-inf".
+std::string shortestNumber(double v);
+
+std::string csvField(std::string_view text);
+std::string jsonString(std::string_view text);
+
+inline constexpr std::string_view kCsvHeader =
+    "path,returnPeriod,count,mean,stdDev,logSkew,coefVariation,kappa,alpha,"
+    "gumbel,lpiii,sqrtEtMax,average";
+
+// Writes the results of several files in one format, one file after the other.
+class ResultWriter {
+public:
+    ResultWriter(Format format, std::ostream& out) : format_(format), out_(out) {}
+    void begin();
+    void write(const std::string& path, const AnalysisResult& result);
+    void end();
+
+private:
+    void writeText(const std::string& path, const AnalysisResult& result);
+    void writeCsv(const std::string& path, const AnalysisResult& result);
+    void writeJson(const std::string& path, const AnalysisResult& result);
+
+    Format format_;
+    std::ostream& out_;
+    int written_ = 0;
+};
+
+}  // namespace orvalia::cli

@@ -1,0 +1,239 @@
+// The machine formats: csv and json hold the core's doubles exactly, with "." as
+// decimal point whatever the locale, and quote or escape any path.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "cli.h"
+#include "helpers.h"
+#include "json_reader.h"
+#include "orvalia/analysis.h"
+#include "output.h"
+
+namespace {
+
+using clitest::fixture;
+using clitest::splitLines;
+using orvalia::AnalysisResult;
+using orvalia::kPeriodCount;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(const std::vector<std::string>& args, char sep) {
+    std::ostringstream out;
+    std::ostringstream err;
+    Outcome r;
+    r.status = orvalia::cli::runCli(args, out, err, sep);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+AnalysisResult analysed(const std::string& path) {
+    auto result = orvalia::analyzeFile(path, '.');
+    if (!result) throw std::runtime_error("fixture does not analyse: " + result.error().message);
+    return std::move(result).value();
+}
+
+// Reads a number exactly as written; fails the test on anything but a plain number.
+double exactNumber(const std::string& text) {
+    double v = std::numeric_limits<double>::quiet_NaN();
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    EXPECT_TRUE(ec == std::errc() && end == text.data() + text.size()) << "«" << text << "»";
+    return v;
+}
+
+// Splits one CSV line by RFC 4180: quoted fields may hold commas and doubled quotes.
+std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"' && fields.back().empty()) {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// The csv rows of one file against the analysis, starting at row `first`.
+void expectCsvRows(const std::vector<std::string>& lines, std::size_t first,
+                   const std::string& path, const AnalysisResult& a) {
+    ASSERT_GE(lines.size(), first + kPeriodCount);
+    const auto& q = a.results.quantile;
+    for (int j = 0; j < kPeriodCount; ++j) {
+        SCOPED_TRACE(lines[first + j]);
+        const auto f = csvFields(lines[first + j]);
+        ASSERT_EQ(f.size(), 13u);
+        EXPECT_EQ(f[0], path);
+        EXPECT_EQ(exactNumber(f[1]), orvalia::ReturnPeriods[j]);
+        EXPECT_EQ(f[2], std::to_string(a.stats.count));
+        EXPECT_EQ(exactNumber(f[3]), a.stats.mean);
+        EXPECT_EQ(exactNumber(f[4]), a.stats.stdDev);
+        EXPECT_EQ(exactNumber(f[5]), a.stats.logSkew);
+        EXPECT_EQ(exactNumber(f[6]), a.stats.coefVariation);
+        EXPECT_EQ(exactNumber(f[7]), a.sqrtEt.kappa);
+        EXPECT_EQ(exactNumber(f[8]), a.sqrtEt.alpha);
+        EXPECT_EQ(exactNumber(f[9]), q[orvalia::kGumbel][j]);
+        EXPECT_EQ(exactNumber(f[10]), q[orvalia::kLogPearson3][j]);
+        EXPECT_EQ(exactNumber(f[11]), q[orvalia::kSqrtEtMax][j]);
+        EXPECT_EQ(exactNumber(f[12]), a.averages[j]);
+    }
+}
+
+void expectJsonObject(const jsontest::Value& v, const std::string& path, const AnalysisResult& a) {
+    using Type = jsontest::Value::Type;
+    ASSERT_EQ(v.type, Type::Object);
+    EXPECT_EQ(v.keys, (std::vector<std::string>{"path", "count", "mean", "stdDev", "logSkew",
+                                                "coefVariation", "kappa", "alpha", "periods"}));
+    EXPECT_EQ(v["path"].string, path);
+    EXPECT_EQ(v["count"].number, a.stats.count);
+    EXPECT_EQ(v["mean"].number, a.stats.mean);
+    EXPECT_EQ(v["stdDev"].number, a.stats.stdDev);
+    EXPECT_EQ(v["logSkew"].number, a.stats.logSkew);
+    EXPECT_EQ(v["coefVariation"].number, a.stats.coefVariation);
+    EXPECT_EQ(v["kappa"].number, a.sqrtEt.kappa);
+    EXPECT_EQ(v["alpha"].number, a.sqrtEt.alpha);
+    const auto& periods = v["periods"];
+    ASSERT_EQ(periods.type, Type::Array);
+    ASSERT_EQ(periods.items.size(), static_cast<std::size_t>(kPeriodCount));
+    const auto& q = a.results.quantile;
+    for (int j = 0; j < kPeriodCount; ++j) {
+        const auto& p = periods.items[j];
+        EXPECT_EQ(p["returnPeriod"].number, orvalia::ReturnPeriods[j]);
+        EXPECT_EQ(p["gumbel"].number, q[orvalia::kGumbel][j]);
+        EXPECT_EQ(p["lpiii"].number, q[orvalia::kLogPearson3][j]);
+        EXPECT_EQ(p["sqrtEtMax"].number, q[orvalia::kSqrtEtMax][j]);
+        EXPECT_EQ(p["average"].number, a.averages[j]);
+    }
+}
+
+// The comma locale is passed on purpose: csv and json must not follow it.
+TEST(CliCsv, HeaderThenNineExactRowsPerFile) {
+    const std::string good = fixture("good.txt");
+    const std::string crlf = fixture("other-crlf.txt");
+    const Outcome r = run({"--format", "csv", good, fixture("short.txt"), crlf}, ',');
+    EXPECT_EQ(r.status, orvalia::cli::kExitFailure);
+    EXPECT_EQ(splitLines(r.err).size(), 1u) << r.err;
+
+    const auto lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), 1u + 2 * kPeriodCount);
+    EXPECT_EQ(lines[0], orvalia::cli::kCsvHeader);
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    expectCsvRows(lines, 1, good, analysed(good));
+    expectCsvRows(lines, 1 + kPeriodCount, crlf, analysed(crlf));
+}
+
+TEST(CliCsv, PathWithCommaAndQuotesIsQuoted) {
+    clitest::ScratchFolder folder;
+    const std::string path = (folder / "río \"alto\", 2.txt").string();
+    clitest::writeBytes(path, clitest::readBytes(fixture("good.txt")));
+
+    const Outcome r = run({"--format", "csv", path}, '.');
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), 1u + kPeriodCount);
+    EXPECT_EQ(lines[1].rfind(orvalia::cli::csvField(path) + ",", 0), 0u);
+    expectCsvRows(lines, 1, path, analysed(path));
+}
+
+TEST(CliJson, ArrayOfOneExactObjectPerGoodFile) {
+    const std::string good = fixture("good.txt");
+    const std::string crlf = fixture("other-crlf.txt");
+    const Outcome r = run({"--format", "json", good, fixture("bad-line.txt"), crlf}, ',');
+    EXPECT_EQ(r.status, orvalia::cli::kExitFailure);
+
+    jsontest::Value doc;
+    ASSERT_NO_THROW(doc = jsontest::parse(r.out)) << r.out;
+    ASSERT_EQ(doc.type, jsontest::Value::Type::Array);
+    ASSERT_EQ(doc.items.size(), 2u);
+    expectJsonObject(doc.items[0], good, analysed(good));
+    expectJsonObject(doc.items[1], crlf, analysed(crlf));
+}
+
+TEST(CliJson, NoGoodFileGivesAnEmptyArray) {
+    const Outcome r = run({"--format", "json", fixture("short.txt")}, '.');
+    EXPECT_EQ(r.status, orvalia::cli::kExitFailure);
+    EXPECT_EQ(r.out, "[]\n");
+}
+
+TEST(CliJson, PathWithQuotesBackslashAndTabRoundTrips) {
+    clitest::ScratchFolder folder;
+    const std::string path = (folder / "a \"b\" \\c\td.txt").string();
+    clitest::writeBytes(path, clitest::readBytes(fixture("good.txt")));
+
+    const Outcome r = run({"--format", "json", path}, '.');
+    ASSERT_EQ(r.status, 0) << r.err;
+    jsontest::Value doc;
+    ASSERT_NO_THROW(doc = jsontest::parse(r.out)) << r.out;
+    ASSERT_EQ(doc.items.size(), 1u);
+    EXPECT_EQ(doc.items[0]["path"].string, path);
+}
+
+TEST(CliFormatPieces, JsonStringEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain.txt", "\"plain.txt\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"\n\r\t\x01\x1f", "\"\\n\\r\\t\\u0001\\u001f\""},
+        {"año/río", "\"año/río\""},                     // valid UTF-8 stays as it is
+        {"\xF0\x9F\x8C\x8A", "\"\xF0\x9F\x8C\x8A\""},   // four-byte sequence
+        {"x\xFFy", "\"x\\ufffdy\""},                    // a stray byte
+        {"\xC3", "\"\\ufffd\""},                        // a sequence cut short
+        {"\xC0\xAF", "\"\\ufffd\\ufffd\""},             // an overlong form
+        {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(orvalia::cli::jsonString(text), expected);
+        EXPECT_NO_THROW(jsontest::parse(orvalia::cli::jsonString(text))) << expected;
+    }
+}
+
+TEST(CliFormatPieces, CsvFieldQuotesOnlyWhenNeeded) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"a b;c", "a b;c"},
+        {"a,b", "\"a,b\""},
+        {"say \"x\"", "\"say \"\"x\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(orvalia::cli::csvField(text), expected);
+}
+
+TEST(CliFormatPieces, ShortestNumberReadsBackExactly) {
+    const std::pair<double, std::string> cases[] = {
+        {0.1, "0.1"},
+        {172.4, "172.4"},
+        {1000, "1000"},
+        {-0.5, "-0.5"},
+        {1.0 / 3, "0.3333333333333333"},
+        {1e300, "1e+300"},
+        {5e-324, "5e-324"},
+    };
+    for (const auto& [v, expected] : cases) {
+        EXPECT_EQ(orvalia::cli::shortestNumber(v), expected);
+        EXPECT_EQ(exactNumber(orvalia::cli::shortestNumber(v)), v);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// --report: the report bytes of the core, written atomically, never half-done.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "atomic_file.h"
+#include "cli.h"
+#include "helpers.h"
+#include "orvalia/analysis.h"
+
+namespace {
+
+using clitest::fixture;
+using clitest::readBytes;
+using clitest::ScratchFolder;
+using clitest::writeBytes;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(const std::vector<std::string>& args, char sep = '.') {
+    std::ostringstream out;
+    std::ostringstream err;
+    Outcome r;
+    r.status = orvalia::cli::runCli(args, out, err, sep);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+std::string expectedReport(const std::string& dataFile, char sep) {
+    const auto result = orvalia::analyzeFile(dataFile, sep);
+    if (!result) throw std::runtime_error("fixture does not analyse");
+    return orvalia::buildReport(result.value().texts.grid, sep);
+}
+
+TEST(CliReport, WritesTheCoreReportBytesBesidesTheNormalOutput) {
+    for (const char sep : {'.', ','}) {
+        SCOPED_TRACE(std::string("separator ") + sep);
+        ScratchFolder folder;
+        const std::string target = (folder / "informe.txt").string();
+        const std::string data = fixture("other-crlf.txt");
+
+        const Outcome withReport = run({"--report", target, data}, sep);
+        EXPECT_EQ(withReport.status, 0) << withReport.err;
+        EXPECT_EQ(withReport.err, "");
+        EXPECT_EQ(withReport.out, run({data}, sep).out);
+        EXPECT_EQ(readBytes(target), expectedReport(data, sep));
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"informe.txt"});
+    }
+}
+
+TEST(CliReport, ReplacesAnExistingFileKeepingItsPermissions) {
+    ScratchFolder folder;
+    const auto target = folder / "informe.txt";
+    writeBytes(target, "an older report, longer than the new one would need to be to show it\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+
+    const Outcome r = run({"--format", "json", "--report", target.string(), fixture("good.txt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(target), expectedReport(fixture("good.txt"), '.'));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"informe.txt"});
+}
+
+TEST(CliReport, FailingDataFileWritesNothing) {
+    ScratchFolder folder;
+    const auto existing = folder / "viejo.txt";
+    writeBytes(existing, "old content\r\n");
+    const auto fresh = folder / "nuevo.txt";
+
+    for (const auto& data : {fixture("bad-line.txt"), fixture("no-such-file.txt")}) {
+        const Outcome a = run({"--report", existing.string(), data});
+        EXPECT_EQ(a.status, orvalia::cli::kExitFailure);
+        EXPECT_EQ(a.out, "");
+        const Outcome b = run({"--report", fresh.string(), data});
+        EXPECT_EQ(b.status, orvalia::cli::kExitFailure);
+    }
+    EXPECT_EQ(readBytes(existing), "old content\r\n");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"viejo.txt"});
+}
+
+TEST(CliReport, UnwritableTargetFailsAndLeavesNothingBehind) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "carpeta");
+    writeBytes(folder / "carpeta" / "dentro.txt", "kept");
+
+    // A missing folder fails at the temporary; a folder as target fails at the
+    // rename, after the temporary was written, which must then be removed.
+    for (const auto& target : {folder / "falta" / "informe.txt", folder / "carpeta"}) {
+        SCOPED_TRACE(target.string());
+        const Outcome r = run({"--report", target.string(), fixture("good.txt")});
+        EXPECT_EQ(r.status, orvalia::cli::kExitFailure);
+        EXPECT_EQ(r.err.rfind(target.string() + ": no se pudo guardar el informe: ", 0), 0u)
+            << r.err;
+        EXPECT_EQ(r.out, run({fixture("good.txt")}).out);  // the analysis itself is shown
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"carpeta"});
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "carpeta"));
+        EXPECT_EQ(readBytes(folder / "carpeta" / "dentro.txt"), "kept");
+    }
+}
+
+TEST(AtomicFile, NewFileGetsTheUmaskMode) {
+    ScratchFolder folder;
+    const auto target = folder / "nuevo.txt";
+    const mode_t old = ::umask(027);
+    const auto failure = orvalia::cli::writeFileAtomically(target.string(), "abc\r\n");
+    ::umask(old);
+    ASSERT_FALSE(failure) << *failure;
+    EXPECT_EQ(readBytes(target), "abc\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(AtomicFile, RelativeNameIsWrittenInTheWorkingFolder) {
+    ScratchFolder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const auto failure = orvalia::cli::writeFileAtomically("aquí.txt", "x");
+    std::filesystem::current_path(previous);
+    ASSERT_FALSE(failure) << *failure;
+    EXPECT_EQ(readBytes(folder / "aquí.txt"), "x");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"aquí.txt"});
+}
+
+}  // namespace
