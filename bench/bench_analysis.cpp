@@ -1,0 +1,102 @@
+// Benchmarks of the analysis core on data built in memory: the whole analysis of a
+// 500-value file and the reading of a 1000-line file.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "orvalia/analysis.h"
+#include "orvalia/sample.h"
+
+namespace {
+
+// Annual peak flows drawn from a Gumbel distribution (location 350 m³/s, scale
+// 120 m³/s), two decimals, one per LF-ended line. std::mt19937_64 is fully specified
+// by the standard and the uniform is formed here, so every library gives the same
+// bytes for the same seed.
+std::string gumbelFile(int lines, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::string bytes;
+    for (int i = 0; i < lines; ++i) {
+        double u = 0;
+        while (u <= 0) u = static_cast<double>(rng() >> 11) * 0x1.0p-53;
+        const double x = 350.0 - 120.0 * std::log(-std::log(u));
+        char line[32];
+        const int n = std::snprintf(line, sizeof line, "%.2f\n", x > 0.01 ? x : 0.01);
+        bytes.append(line, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+constexpr std::uint64_t kSeed = 20240501;
+
+void BM_AnalyzeData500Values(benchmark::State& state) {
+    const std::string bytes = gumbelFile(500, kSeed);
+    if (!orvalia::analyzeData(bytes, '.').ok()) {
+        state.SkipWithError("the generated 500-value file does not analyse");
+        return;
+    }
+    for (auto _ : state) {
+        auto result = orvalia::analyzeData(bytes, '.');
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * 500);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_AnalyzeData500Values);
+
+// The reading of the analysis alone, on the same 500 values, for comparison.
+void BM_ReadSample500Lines(benchmark::State& state) {
+    const std::string bytes = gumbelFile(500, kSeed);
+    if (!orvalia::readSample(bytes).ok()) {
+        state.SkipWithError("the generated 500-value file does not read");
+        return;
+    }
+    for (auto _ : state) {
+        auto sample = orvalia::readSample(bytes);
+        benchmark::DoNotOptimize(sample);
+    }
+    state.SetItemsProcessed(state.iterations() * 500);
+}
+BENCHMARK(BM_ReadSample500Lines);
+
+// A 1000-line file as the program reads it: readSample parses and sums every line
+// and only then refuses the file for holding more than 500 values. The benchmark
+// checks that the refusal is that count (not an early stop at some line), so the
+// time is that of reading all 1000 lines plus building the message.
+void BM_ReadSample1000LinesRefused(benchmark::State& state) {
+    const std::string bytes = gumbelFile(1000, kSeed);
+    const auto check = orvalia::readSample(bytes);
+    if (check.ok() || check.error().line != 0 ||
+        check.error().message.find(std::to_string(orvalia::kMaxValues)) == std::string::npos) {
+        state.SkipWithError("the 1000-line file is not refused for its count of values");
+        return;
+    }
+    for (auto _ : state) {
+        auto sample = orvalia::readSample(bytes);
+        benchmark::DoNotOptimize(sample);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_ReadSample1000LinesRefused);
+
+// The two reading primitives on the same 1000 lines: splitting into lines and the
+// numeric prefix of each, without the sums and logarithms of readSample.
+void BM_SplitAndParse1000Lines(benchmark::State& state) {
+    const std::string bytes = gumbelFile(1000, kSeed);
+    for (auto _ : state) {
+        const auto lines = orvalia::splitLines(bytes);
+        double sum = 0;
+        for (const auto line : lines) sum += orvalia::parseLineValue(line).value;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_SplitAndParse1000Lines);
+
+}  // namespace
+
+BENCHMARK_MAIN();
