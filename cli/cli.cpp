@@ -169,6 +169,10 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
     writer.end();
+    if (!out) {
+        err << "orvalia-cli: no se pudo escribir la salida.\n";
+        return kExitFailure;
+    }
     return anyFailed ? kExitFailure : kExitOk;
 }
 

@@ -206,4 +206,12 @@ TEST(CliText, OnlyFailingFilesGiveNoOutputAndStatusOne) {
     EXPECT_EQ(splitLines(r.err).size(), 2u);
 }
 
+TEST(CliText, AFailingOutputStreamGivesStatusOne) {
+    std::ostringstream out;
+    std::ostringstream err;
+    out.setstate(std::ios::badbit);
+    EXPECT_EQ(runCli({fixture("good.txt")}, out, err, '.'), orvalia::cli::kExitFailure);
+    EXPECT_EQ(err.str(), "orvalia-cli: no se pudo escribir la salida.\n");
+}
+
 }  // namespace
