@@ -1,0 +1,45 @@
+// The drawing surface of the frequency chart. What is drawn is kept in an image of
+// the surface's own, so it survives repaints and is part of the window's grab().
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QImage>
+#include <array>
+
+#include "orvalia/analysis.h"
+
+namespace orvalia::ui {
+
+// Curve colour of each method, in the order Gumbel, Log-Pearson III, SQRT-ET max.
+inline const std::array<QColor, kMethodCount> kCurveColours = {QColor(0, 0, 0), QColor(0, 128, 0),
+                                                               QColor(128, 0, 0)};
+
+class FrequencyChart : public QFrame {
+    Q_OBJECT
+public:
+    explicit FrequencyChart(QWidget* parent = nullptr);
+
+    // Clears the surface and draws the dotted grid and the three quantile curves on
+    // a y axis from 0 to yMax (yMax > 0) and an x axis from 0 to ln 1000.
+    void draw(const ResultsTable& results, double yMax);
+
+    // Clears the surface to white; nothing of an earlier chart remains.
+    void clear();
+
+    // The retained drawing, at the surface's device pixel ratio; blank white until
+    // the first draw.
+    const QImage& image() const { return image_; }
+
+    // Size of the drawing area (inside the border) in device-independent pixels.
+    QSize drawingArea() const { return contentsRect().size(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QImage image_;
+};
+
+}  // namespace orvalia::ui

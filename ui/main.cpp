@@ -1,0 +1,104 @@
+// orvalia: the window of the frequency analysis.
+//   orvalia [FILE]                      opens the window, analysing FILE if given
+//   orvalia --screenshot OUT.png [FILE]  writes the window's picture and exits
+//   orvalia --quit-after-first-frame     exits once the first frame is shown
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+#include "artwork.h"
+#include "commands/dialogs.h"
+#include "main_window.h"
+
+namespace {
+
+// Dialogs for a run without a user: nothing is asked and messages go to stderr.
+class UnattendedDialogs final : public orvalia::ui::Dialogs {
+public:
+    std::optional<QString> chooseDataFile(QWidget*) override { return std::nullopt; }
+    std::optional<QString> chooseReportFile(QWidget*, const QString&) override {
+        return std::nullopt;
+    }
+    bool choosePrinter(QWidget*, QPrinter&) override { return false; }
+    void showMessage(QWidget*, const QString& text, QMessageBox::Icon) override {
+        std::fprintf(stderr, "orvalia: %s\n", text.toLocal8Bit().constData());
+    }
+};
+
+bool wantsScreenshot(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;
+        if (std::strcmp(argv[i], "--screenshot") == 0 ||
+            std::strncmp(argv[i], "--screenshot=", 13) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A screenshot needs no screen.
+    if (wantsScreenshot(argc, argv) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    orvalia::ui::installFontSubstitutes();
+    QCoreApplication::setApplicationName(QStringLiteral("Orvalia"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvalia"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
+    QApplication::setWindowIcon(orvalia::ui::applicationIcon());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Análisis de frecuencia de extremos hidrológicos: Gumbel, Log-Pearson "
+                       "III y SQRT-ET max."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Guarda la imagen de la ventana en ARCHIVO (PNG) y termina."),
+        QStringLiteral("ARCHIVO"));
+    const QCommandLineOption quitAfterFirstFrame(
+        QStringLiteral("quit-after-first-frame"),
+        QStringLiteral("Termina en cuanto la ventana se ha dibujado por primera vez."));
+    parser.addOption(screenshot);
+    parser.addOption(quitAfterFirstFrame);
+    parser.addPositionalArgument(QStringLiteral("datos"),
+                                 QStringLiteral("Archivo de datos que se analiza al empezar."),
+                                 QStringLiteral("[datos]"));
+    parser.process(app);
+
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fprintf(stderr, "orvalia: se admite un solo archivo de datos\n");
+        return 2;
+    }
+    const QString dataFile = files.isEmpty() ? QString() : files.constFirst();
+
+    if (parser.isSet(screenshot)) {
+        UnattendedDialogs dialogs;
+        orvalia::ui::MainWindow window(dialogs);
+        window.show();
+        if (!dataFile.isEmpty() && !window.runAnalysisOn(dataFile)) return 1;
+        const QString out = parser.value(screenshot);
+        if (!window.windowImage().save(out, "PNG")) {
+            std::fprintf(stderr, "orvalia: no se pudo escribir %s\n",
+                         out.toLocal8Bit().constData());
+            return 1;
+        }
+        return 0;
+    }
+
+    orvalia::ui::QtDialogs dialogs;
+    orvalia::ui::MainWindow window(dialogs);
+    if (parser.isSet(quitAfterFirstFrame))
+        QObject::connect(&window, &orvalia::ui::MainWindow::firstFrameShown, &app,
+                         &QCoreApplication::quit, Qt::QueuedConnection);
+    window.show();
+    if (!dataFile.isEmpty())
+        QTimer::singleShot(0, &window, [&window, dataFile] { window.runAnalysisOn(dataFile); });
+    return app.exec();
+}

@@ -1,0 +1,118 @@
+// Form1, the program's only window: the statistics, the results grid, the
+// frequency chart and the toolbar whose five buttons are the program's commands.
+// The window owns every result of the last analysis for its whole lifetime.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "orvalia/analysis.h"
+
+class QLabel;
+class QPrinter;
+class QToolButton;
+
+namespace orvalia::ui {
+
+class Dialogs;
+class FrequencyChart;
+
+// Maps the fonts that the layout names onto metric-compatible fonts that this
+// platform has. Call once, after the application object exists and before the
+// first widget.
+void installFontSubstitutes();
+
+// The decimal separator of the user's locale (QLocale's default), as one byte;
+// '.' when the locale's separator is not a single ASCII character.
+char localeDecimalSeparator();
+
+// Object names. Every control carries its name from the window's layout: Form1,
+// Toolbar1, Frame1, Graf, Image1..Image3 and Label1..Label31. The elements of a
+// label array are named by the array and the index, with no separator:
+// Tr0..Tr8, Gumbel0..Gumbel8, LPIII0..LPIII8, SQRT0..SQRT8, MEDIA0..MEDIA8 (the
+// results grid, one per return period), EQ0..EQ4 (y-axis values, top down),
+// ETR0..ETR6 (x-axis periods) and Recley0..Recley2 (legend swatches). The
+// toolbar buttons are named by their keys: tabrir, tguardar, timprimir, tayuda,
+// tsalir.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Client area at 96 dots per inch: 14895 x 8025 twips.
+    static QSize clientSize();
+
+    // Runs the command of the toolbar button with this key. Keys are compared
+    // exactly, case included; an unknown key does nothing.
+    void onToolbarButton(const QString& key);
+
+    // "Abrir": asks for a data file and analyses it; a cancel changes nothing.
+    void analysisRun();
+
+    // Analyses one data file and shows everything it gives. On an error the
+    // core's message is shown and nothing of the window changes. true on success.
+    bool runAnalysisOn(const QString& path);
+
+    // "Salir": closes the window and ends the event loop, asking nothing.
+    void exitProgram();
+
+    // What the last complete run left; nullopt before the first one.
+    const std::optional<AnalysisResult>& lastResult() const { return result_; }
+    QString currentFileName() const { return currentFileName_; }
+
+    // The 45 texts of the results grid as the window shows them.
+    GridTexts currentGridTexts() const;
+
+    // The client area as shown, chart included: the picture that is printed.
+    QImage windowImage();
+
+    FrequencyChart& chart() const { return *graf_; }
+
+signals:
+    // Emitted once, when the window has painted its first frame.
+    void firstFrameShown();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildHeadingAndCredits();
+    void buildStatisticsAndGrid();
+    void buildChartGroup();
+
+    void showResult();
+    void frequencyChart();
+    void saveCommand();
+    void printCommand();
+    void helpCommand();
+    QPrinter& printer();
+
+    Dialogs& dialogs_;
+
+    QLabel* fileNameLabel_ = nullptr;           // Label12
+    std::array<QLabel*, 5> statisticLabels_{};  // Label13..Label17
+    std::array<QLabel*, kPeriodCount> tr_{};    // return periods, fixed
+    std::array<QLabel*, kPeriodCount> gumbel_{};
+    std::array<QLabel*, kPeriodCount> lpiii_{};
+    std::array<QLabel*, kPeriodCount> sqrt_{};
+    std::array<QLabel*, kPeriodCount> media_{};
+    std::array<QLabel*, 5> eq_{};
+    FrequencyChart* graf_ = nullptr;
+    QToolButton* saveButton_ = nullptr;
+
+    std::optional<AnalysisResult> result_;
+    QString currentFileName_;
+    QString lastReportName_;             // the save dialog starts with the name chosen last
+    std::unique_ptr<QPrinter> printer_;  // made at the first print, kept with its settings
+    bool firstFramePainted_ = false;
+};
+
+}  // namespace orvalia::ui

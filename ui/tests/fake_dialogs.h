@@ -1,0 +1,42 @@
+// Dialogs for the window's tests: each answer is set beforehand and every
+// question is recorded, so no modal loop ever runs.
+#pragma once
+
+#include <QPrinter>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "commands/dialogs.h"
+
+class FakeDialogs final : public orvalia::ui::Dialogs {
+public:
+    std::optional<QString> dataFile;    // nullopt: the user cancels
+    std::optional<QString> reportFile;  // nullopt: the user cancels
+    std::function<bool(QPrinter&)> printerAnswer = [](QPrinter&) { return false; };
+
+    int dataFileAsked = 0;
+    int reportFileAsked = 0;
+    int printerAsked = 0;
+    QStringList reportStartNames;  // the name each save dialog started with
+    QStringList messages;
+
+    int questionsAsked() const { return dataFileAsked + reportFileAsked + printerAsked; }
+
+    std::optional<QString> chooseDataFile(QWidget*) override {
+        ++dataFileAsked;
+        return dataFile;
+    }
+    std::optional<QString> chooseReportFile(QWidget*, const QString& lastName) override {
+        ++reportFileAsked;
+        reportStartNames << lastName;
+        return reportFile;
+    }
+    bool choosePrinter(QWidget*, QPrinter& printer) override {
+        ++printerAsked;
+        return printerAnswer(printer);
+    }
+    void showMessage(QWidget*, const QString& text, QMessageBox::Icon) override {
+        messages << text;
+    }
+};

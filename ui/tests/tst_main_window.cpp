@@ -1,0 +1,596 @@
+// The main window: its fixed layout, the analysis run behind "Abrir" (complete,
+// cancelled, failed), the dispatch of the five toolbar keys, drops, and the chart
+// that every run leaves.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <cmath>
+
+#include "chart_geometry.h"
+#include "commands/commands.h"
+#include "fake_dialogs.h"
+#include "frequency_chart.h"
+#include "main_window.h"
+#include "orvalia/analysis.h"
+#include "orvalia/numfmt.h"
+#include "turned_label.h"
+
+using orvalia::ui::MainWindow;
+
+namespace {
+
+QString dataPath(const char* name) {
+    return QDir(QStringLiteral(ORVALIA_UI_TEST_DATA)).absoluteFilePath(QString::fromLatin1(name));
+}
+
+orvalia::Result<orvalia::AnalysisResult> analyse(const QString& path) {
+    return orvalia::analyzeFile(QFile::encodeName(path).toStdString(),
+                                orvalia::ui::localeDecimalSeparator());
+}
+
+const char* const kColumns[] = {"Tr", "Gumbel", "LPIII", "SQRT", "MEDIA"};
+
+struct Harness {
+    FakeDialogs dialogs;
+    MainWindow window{dialogs};
+
+    Harness() {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QLabel* label(const QString& name) const {
+        auto* l = window.findChild<QLabel*>(name);
+        if (l == nullptr) qWarning("no label %s", qPrintable(name));
+        return l;
+    }
+    QString text(const QString& name) const { return label(name)->text(); }
+    QToolButton* button(const char* key) const {
+        return window.findChild<QToolButton*>(QString::fromLatin1(key));
+    }
+    bool run(const QString& path) {
+        dialogs.dataFile = path;
+        window.onToolbarButton(QStringLiteral("tabrir"));
+        return window.lastResult().has_value();
+    }
+};
+
+// Everything a run may change.
+struct Snapshot {
+    QMap<QString, QString> texts;
+    QImage chart;
+    bool saveEnabled = false;
+    QString fileName;
+    std::optional<orvalia::ResultsTable> results;
+};
+
+Snapshot snapshot(const Harness& h) {
+    Snapshot s;
+    for (const QLabel* l : h.window.findChildren<QLabel*>())
+        s.texts.insert(l->objectName(), l->text());
+    s.chart = h.window.chart().image();
+    s.saveEnabled = h.button("tguardar")->isEnabled();
+    s.fileName = h.window.currentFileName();
+    if (h.window.lastResult()) s.results = h.window.lastResult()->results;
+    return s;
+}
+
+void compareSnapshots(const Snapshot& got, const Snapshot& expected) {
+    QCOMPARE(got.texts, expected.texts);
+    QCOMPARE(got.chart, expected.chart);
+    QCOMPARE(got.saveEnabled, expected.saveEnabled);
+    QCOMPARE(got.fileName, expected.fileName);
+    QCOMPARE(got.results.has_value(), expected.results.has_value());
+    if (got.results) QVERIFY(got.results->quantile == expected.results->quantile);
+}
+
+// Records the addresses that the desktop would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void fixedWindow();
+    void layoutPlaces_data();
+    void layoutPlaces();
+    void fixedTextsAndFonts();
+    void toolbar();
+
+    void runFillsEveryLabelAndCell();
+    void unsuccessfulRunChangesNothing_data();
+    void unsuccessfulRunChangesNothing();
+    void secondRunShowsOnlyTheSecondFile();
+    void chartFollowsTheShownGrid();
+    void decimalCommaLocale();
+
+    void dispatch_data();
+    void dispatch();
+    void unknownKeysDoNothing_data();
+    void unknownKeysDoNothing();
+    void buttonsDispatchTheirKeys();
+    void saveWritesTheShownGrid();
+    void printHandsTheWindowImageToThePrinter();
+    void exitEndsTheEventLoop();
+    void droppedFileIsAnalysed();
+
+private:
+    UrlRecorder urls_;
+    QTemporaryDir settingsDir_;
+};
+
+void MainWindowTest::initTestCase() {
+    QCoreApplication::setApplicationName(QStringLiteral("Orvalia"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvalia"));
+    orvalia::ui::installFontSubstitutes();
+    // Settings of the tests' own, with a help page on the web: "Ayuda" then always
+    // has an address to hand to the desktop.
+    QVERIFY(settingsDir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+    QSettings(QStringLiteral("Orvalia"), QStringLiteral("Orvalia"))
+        .setValue(QStringLiteral("helpPageAddress"),
+                  QStringLiteral("https://orvalia.example/ayuda.html"));
+    for (const char* scheme : {"file", "http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls_, "open");
+}
+
+void MainWindowTest::cleanupTestCase() {
+    for (const char* scheme : {"file", "http", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+void MainWindowTest::cleanup() {
+    urls_.opened.clear();
+    QLocale::setDefault(QLocale::system());
+}
+
+void MainWindowTest::fixedWindow() {
+    Harness h;
+    const MainWindow& w = h.window;
+    QCOMPARE(w.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Orvalia 2.0"));
+    QCOMPARE(w.size(), QSize(993, 535));
+    QCOMPARE(w.minimumSize(), QSize(993, 535));
+    QCOMPARE(w.maximumSize(), QSize(993, 535));
+    QCOMPARE(w.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    QCOMPARE(w.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    const Qt::WindowFlags flags = w.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!w.windowIcon().isNull());
+    QCOMPARE(w.palette().color(QPalette::Window), w.palette().color(QPalette::Button));
+    QCOMPARE(h.label("Gumbel0")->palette().color(QPalette::Window),
+             w.palette().color(QPalette::HighlightedText));
+    QCOMPARE(h.label("Tr0")->palette().color(QPalette::Window),
+             w.palette().color(QPalette::Button));
+
+    // Before the first analysis: empty values, blank chart, nothing to save.
+    QVERIFY(!h.button("tguardar")->isEnabled());
+    for (const char* key : {"tabrir", "timprimir", "tayuda", "tsalir"})
+        QVERIFY2(h.button(key)->isEnabled(), key);
+    for (int i = 12; i <= 17; ++i) QCOMPARE(h.text(QStringLiteral("Label%1").arg(i)), QString());
+    for (int c = 1; c < 5; ++c)
+        for (int r = 0; r < 9; ++r)
+            QCOMPARE(h.text(QString::fromLatin1(kColumns[c]) + QString::number(r)), QString());
+    for (int i = 0; i < 5; ++i) QCOMPARE(h.text(QStringLiteral("EQ%1").arg(i)), QString());
+    QImage white(w.chart().image().size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    white.setDevicePixelRatio(w.chart().image().devicePixelRatio());
+    QCOMPARE(w.chart().image(), white);
+}
+
+void MainWindowTest::layoutPlaces_data() {
+    // Places in twips within the client area, 15 to the pixel.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    auto row = [](const char* name, int l, int t, int w, int h) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QRect(l, t, w, h);
+    };
+    row("Toolbar1", 0, 0, 3375, 1080);
+    row("Label1", 6360, 240, 8055, 735);
+    row("Image2", 240, 6480, 1350, 1350);
+    row("Image1", 1560, 6480, 5865, 1350);
+    row("Frame1", 0, 1200, 6135, 5175);
+    row("Label12", 0, 1560, 6090, 255);
+    row("Label4", 240, 2160, 2655, 255);
+    row("Label13", 3000, 2160, 1650, 255);
+    row("Label8", 240, 3120, 2655, 255);
+    row("Label17", 3000, 3120, 1650, 255);
+    row("Label21", 240, 3840, 975, 255);
+    row("Label25", 4080, 3840, 975, 255);
+    row("Tr0", 240, 4080, 975, 255);
+    row("LPIII4", 2160, 5040, 975, 255);
+    row("MEDIA8", 4080, 6000, 975, 255);
+    row("Graf", 7200, 1545, 7215, 4335);
+    row("EQ0", 6600, 1440, 495, 255);
+    row("EQ4", 6600, 5775, 495, 255);
+    row("Image3", 6120, 1320, 555, 4860);
+    row("Recley0", 8880, 1200, 300, 195);
+    row("Recley2", 11760, 1200, 300, 195);
+}
+
+void MainWindowTest::layoutPlaces() {
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    Harness h;
+    auto* widget = h.window.findChild<QWidget*>(name);
+    QVERIFY(widget != nullptr);
+    const QRect place(widget->mapTo(&h.window, QPoint(0, 0)), widget->size());
+    QCOMPARE(place, QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+}
+
+void MainWindowTest::fixedTextsAndFonts() {
+    Harness h;
+    QLabel* heading = h.label("Label1");
+    QCOMPARE(heading->text(),
+             QStringLiteral("Análisis estadístico empleando las distribuciones Gumbel, "
+                            "Log-Pearson Tipo III  y SQRT-ETmax"));
+    QVERIFY(heading->wordWrap());
+    QCOMPARE(heading->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(heading->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    const QFont hf = heading->font();
+    QVERIFY(hf.bold() && hf.italic() && hf.underline());
+    QCOMPARE(hf.pointSizeF(), 12.0);
+    QCOMPARE(QFontInfo(hf).family(), QStringLiteral("Liberation Sans"));
+
+    QCOMPARE(QFontInfo(h.label("Label13")->font()).family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(h.label("Label13")->font().pointSizeF(), 9.75);
+    QCOMPARE(h.label("Gumbel0")->font().pointSizeF(), 8.25);
+    QCOMPARE(QFontInfo(h.label("Label23")->font()).family(), QStringLiteral("Liberation Serif"));
+    QVERIFY(h.label("Label23")->font().bold());
+    QCOMPARE(h.label("Label4")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+
+    const QStringList periods = {"2", "5", "10", "25", "50", "100", "200", "500", "1000"};
+    for (int r = 0; r < 9; ++r) QCOMPARE(h.text(QStringLiteral("Tr%1").arg(r)), periods[r]);
+    QCOMPARE(h.text("Label4"), QStringLiteral("Número de Datos ="));
+    QCOMPARE(h.text("Label6"), QStringLiteral("Desviación Estándar ="));
+    QCOMPARE(h.text("Label26"), QStringLiteral(" Log Person III"));
+    QCOMPARE(h.text("Label3"), QStringLiteral("Periodo de retorno (años) - Escala Logarítmica"));
+    QCOMPARE(h.window.findChild<orvalia::ui::TurnedLabel*>("Image3")->text(),
+             QStringLiteral("Caudal o precipitación según la información cargada"));
+    const QStringList ticks = {"0", "2", "10", "50", "100", "500", "1000"};
+    for (int i = 0; i < 7; ++i) QCOMPARE(h.text(QStringLiteral("ETR%1").arg(i)), ticks[i]);
+    QVERIFY(!h.text("Label30").isEmpty() && !h.text("Label31").isEmpty());
+
+    const QList<QColor> swatches = {QColor(0, 0, 0), QColor(0, 128, 0), QColor(192, 0, 0)};
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(h.label(QStringLiteral("Recley%1").arg(i))->palette().color(QPalette::Window),
+                 swatches[i]);
+
+    // Every control lies inside the client area.
+    for (const QWidget* child :
+         h.window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        QVERIFY2(h.window.rect().contains(child->geometry()), qPrintable(child->objectName()));
+}
+
+void MainWindowTest::toolbar() {
+    Harness h;
+    struct Expected {
+        const char* key;
+        const char* caption;
+        const char* tooltip;
+    };
+    const Expected expected[] = {{"tabrir", "Abrir", "Abrir el archivo de datos"},
+                                 {"tguardar", "Guardar", "Guardar los resultados"},
+                                 {"timprimir", "Imprimir", "Imprimir la pantalla de resultados"},
+                                 {"tayuda", "Ayuda", "Ayuda del programa"},
+                                 {"tsalir", "Salir", "Salir del programa"}};
+    int previousLeft = -1;
+    for (const Expected& e : expected) {
+        QToolButton* b = h.button(e.key);
+        QVERIFY2(b != nullptr, e.key);
+        QCOMPARE(b->text(), QString::fromUtf8(e.caption));
+        QCOMPARE(b->toolTip(), QString::fromUtf8(e.tooltip));
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(b->iconSize(), QSize(48, 48));
+        QCOMPARE(b->parentWidget()->objectName(), QStringLiteral("Toolbar1"));
+        QVERIFY(b->x() > previousLeft);
+        previousLeft = b->x();
+        QVERIFY(b->parentWidget()->rect().contains(b->geometry()));
+
+        // The disabled picture is a grey copy of the coloured one.
+        const QImage normal = b->icon().pixmap(QSize(48, 48), QIcon::Normal).toImage();
+        const QImage grey = b->icon().pixmap(QSize(48, 48), QIcon::Disabled).toImage();
+        bool coloured = false, allGrey = true;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const QColor n = normal.pixelColor(x, y), g = grey.pixelColor(x, y);
+                coloured |= n.alpha() > 0 && (n.red() != n.green() || n.green() != n.blue());
+                allGrey &= g.red() == g.green() && g.green() == g.blue();
+                QCOMPARE(g.alpha(), n.alpha());
+            }
+        QVERIFY2(coloured && allGrey, e.key);
+    }
+}
+
+void MainWindowTest::runFillsEveryLabelAndCell() {
+    Harness h;
+    const QString path = dataPath("uno-a-diez.txt");
+    const auto expected = analyse(path);
+    QVERIFY(expected.ok());
+    const orvalia::DisplayTexts& t = expected.value().texts;
+
+    QVERIFY(h.run(path));
+    QCOMPARE(h.dialogs.dataFileAsked, 1);
+    QCOMPARE(h.dialogs.messages, QStringList());
+    QCOMPARE(h.text("Label12"), QDir::toNativeSeparators(path));
+    QCOMPARE(h.window.currentFileName(), path);
+    const std::string* statistics[] = {&t.count, &t.mean, &t.stdDev, &t.logSkew, &t.coefVariation};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(h.text(QStringLiteral("Label%1").arg(13 + i)),
+                 QString::fromStdString(*statistics[i]));
+    const std::array<std::string, 9>* columns[] = {&t.grid.tr, &t.grid.gumbel, &t.grid.lpiii,
+                                                   &t.grid.sqrt, &t.grid.media};
+    for (int c = 0; c < 5; ++c)
+        for (int r = 0; r < 9; ++r) {
+            const QString name = QString::fromLatin1(kColumns[c]) + QString::number(r);
+            QVERIFY2(!h.text(name).isEmpty(), qPrintable(name));
+            QCOMPARE(h.text(name), QString::fromStdString((*columns[c])[r]));
+        }
+    QVERIFY(h.window.lastResult()->results.quantile == expected.value().results.quantile);
+    QVERIFY(h.button("tguardar")->isEnabled());
+    for (int i = 0; i < 5; ++i) QVERIFY(!h.text(QStringLiteral("EQ%1").arg(i)).isEmpty());
+}
+
+void MainWindowTest::unsuccessfulRunChangesNothing_data() {
+    QTest::addColumn<bool>("afterARun");
+    QTest::addColumn<QString>("answer");  // empty: the user cancels
+    QTest::newRow("cancel at start") << false << QString();
+    QTest::newRow("cancel after a run") << true << QString();
+    QTest::newRow("bad file at start") << false << dataPath("cinco-valores.txt");
+    QTest::newRow("bad file after a run") << true << dataPath("cinco-valores.txt");
+    QTest::newRow("missing file after a run") << true << dataPath("no-existe.txt");
+}
+
+void MainWindowTest::unsuccessfulRunChangesNothing() {
+    QFETCH(bool, afterARun);
+    QFETCH(QString, answer);
+    Harness h;
+    if (afterARun) QVERIFY(h.run(dataPath("uno-a-diez.txt")));
+    const Snapshot before = snapshot(h);
+
+    h.dialogs.dataFile = answer.isEmpty() ? std::nullopt : std::optional<QString>(answer);
+    h.window.onToolbarButton(QStringLiteral("tabrir"));
+
+    compareSnapshots(snapshot(h), before);
+    if (answer.isEmpty()) {
+        QCOMPARE(h.dialogs.messages, QStringList());
+    } else {
+        const auto failure = analyse(answer);
+        QVERIFY(!failure.ok());
+        QCOMPARE(h.dialogs.messages,
+                 QStringList{QString::fromStdString(orvalia::describe(failure.error()))});
+    }
+}
+
+void MainWindowTest::secondRunShowsOnlyTheSecondFile() {
+    Harness twice, once;
+    QVERIFY(twice.run(dataPath("caudales-doce.txt")));
+    QVERIFY(twice.run(dataPath("uno-a-diez.txt")));
+    QVERIFY(once.run(dataPath("uno-a-diez.txt")));
+    compareSnapshots(snapshot(twice), snapshot(once));
+}
+
+void MainWindowTest::chartFollowsTheShownGrid() {
+    Harness h;
+    const QString path = dataPath("caudales-doce.txt");
+    QVERIFY(h.run(path));
+    const auto expected = analyse(path).value();
+    const char sep = orvalia::ui::localeDecimalSeparator();
+
+    // The top of the scale: the next multiple of 10 above the shown SQRT(8).
+    const double shown = orvalia::parseNumber(expected.texts.grid.sqrt[8], sep).value();
+    const double top = std::floor(shown / 10) * 10 + 10;
+    const double fractions[] = {1, 0.75, 0.5, 0.25};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(h.text(QStringLiteral("EQ%1").arg(i)),
+                 QString::fromStdString(
+                     orvalia::formatNumber(top * fractions[i], orvalia::kAxisPattern, sep)));
+    QCOMPARE(h.text("EQ4"), QStringLiteral("0"));
+
+    // The curves come from the full-precision results on that scale.
+    orvalia::ui::FrequencyChart reference;
+    reference.setGeometry(h.window.chart().geometry());
+    reference.draw(expected.results, top);
+    QCOMPARE(h.window.chart().image(), reference.image());
+}
+
+void MainWindowTest::decimalCommaLocale() {
+    const QString path = dataPath("caudales-doce.txt");
+    Harness point;
+    QLocale::setDefault(QLocale(QLocale::C));
+    QVERIFY(point.run(path));
+
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    QCOMPARE(orvalia::ui::localeDecimalSeparator(), ',');
+    Harness comma;
+    QVERIFY(comma.run(path));
+    const auto expected = orvalia::analyzeFile(QFile::encodeName(path).toStdString(), ',').value();
+    QCOMPARE(comma.text("Label14"), QString::fromStdString(expected.texts.mean));
+    QVERIFY(comma.text("Label14").contains(QLatin1Char(',')));
+    QCOMPARE(comma.text("SQRT8"), QString::fromStdString(expected.texts.grid.sqrt[8]));
+    // The scale is read back with the same separator: the same chart as with a point.
+    QCOMPARE(comma.text("EQ1"),
+             QString(point.text("EQ1")).replace(QLatin1Char('.'), QLatin1Char(',')));
+    QCOMPARE(comma.window.chart().image(), point.window.chart().image());
+}
+
+void MainWindowTest::dispatch_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("dataFileAsked");
+    QTest::addColumn<int>("reportFileAsked");
+    QTest::addColumn<int>("printerAsked");
+    QTest::addColumn<int>("urlsOpened");
+    QTest::newRow("tabrir") << "tabrir" << 1 << 0 << 0 << 0;
+    QTest::newRow("tguardar") << "tguardar" << 0 << 1 << 0 << 0;
+    QTest::newRow("timprimir") << "timprimir" << 0 << 0 << 1 << 0;
+    QTest::newRow("tayuda") << "tayuda" << 0 << 0 << 0 << 1;
+}
+
+void MainWindowTest::dispatch() {
+    QFETCH(QString, key);
+    QFETCH(int, dataFileAsked);
+    QFETCH(int, reportFileAsked);
+    QFETCH(int, printerAsked);
+    QFETCH(int, urlsOpened);
+    Harness h;
+    h.window.onToolbarButton(key);
+    QCOMPARE(h.dialogs.dataFileAsked, dataFileAsked);
+    QCOMPARE(h.dialogs.reportFileAsked, reportFileAsked);
+    QCOMPARE(h.dialogs.printerAsked, printerAsked);
+    QCOMPARE(urls_.opened.size(), urlsOpened);
+    if (urlsOpened)
+        QCOMPARE(urls_.opened.constFirst(),
+                 QUrl(QStringLiteral("https://orvalia.example/ayuda.html")));
+    QCOMPARE(h.dialogs.messages, QStringList());
+    QVERIFY(h.window.isVisible());
+}
+
+void MainWindowTest::unknownKeysDoNothing_data() {
+    QTest::addColumn<QString>("key");
+    for (const char* key : {"Tabrir", "TABRIR", "tabrir ", " tsalir", "tSalir", "", "tnuevo",
+                            "tsalir2", "Abrir", "Salir"})
+        QTest::newRow(key[0] ? key : "empty") << QString::fromLatin1(key);
+}
+
+void MainWindowTest::unknownKeysDoNothing() {
+    QFETCH(QString, key);
+    Harness h;
+    const Snapshot before = snapshot(h);
+    h.window.onToolbarButton(key);
+    QCOMPARE(h.dialogs.questionsAsked(), 0);
+    QCOMPARE(h.dialogs.messages, QStringList());
+    QCOMPARE(urls_.opened.size(), 0);
+    QVERIFY(h.window.isVisible());
+    compareSnapshots(snapshot(h), before);
+}
+
+void MainWindowTest::buttonsDispatchTheirKeys() {
+    Harness h;
+    // A disabled "Guardar" takes no click.
+    QTest::mouseClick(h.button("tguardar"), Qt::LeftButton);
+    QCOMPARE(h.dialogs.reportFileAsked, 0);
+
+    h.dialogs.dataFile = dataPath("uno-a-diez.txt");
+    QTest::mouseClick(h.button("tabrir"), Qt::LeftButton);
+    QCOMPARE(h.dialogs.dataFileAsked, 1);
+    QVERIFY(h.button("tguardar")->isEnabled());
+    QTest::mouseClick(h.button("tguardar"), Qt::LeftButton);
+    QCOMPARE(h.dialogs.reportFileAsked, 1);
+    QTest::mouseClick(h.button("timprimir"), Qt::LeftButton);
+    QCOMPARE(h.dialogs.printerAsked, 1);
+    QTest::mouseClick(h.button("tayuda"), Qt::LeftButton);
+    QCOMPARE(urls_.opened.size(), 1);
+}
+
+void MainWindowTest::saveWritesTheShownGrid() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Harness h;
+    const QString data = dataPath("caudales-doce.txt");
+    QVERIFY(h.run(data));
+    const QString report = dir.filePath(QStringLiteral("informe.txt"));
+    h.dialogs.reportFile = report;
+    h.window.onToolbarButton(QStringLiteral("tguardar"));
+    QCOMPARE(h.dialogs.messages, QStringList());
+
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::string expected = orvalia::buildReport(analyse(data).value().texts.grid,
+                                                      orvalia::ui::localeDecimalSeparator());
+    QCOMPARE(file.readAll(), QByteArray::fromStdString(expected));
+
+    // The next save dialog starts with the name chosen last.
+    h.dialogs.reportFile.reset();
+    h.window.onToolbarButton(QStringLiteral("tguardar"));
+    QCOMPARE(h.dialogs.reportStartNames.size(), 2);
+    QCOMPARE(h.dialogs.reportStartNames.at(0), QString());
+    QCOMPARE(QFileInfo(h.dialogs.reportStartNames.at(1)), QFileInfo(report));
+}
+
+void MainWindowTest::printHandsTheWindowImageToThePrinter() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("ventana.pdf"));
+    Harness h;
+    QVERIFY(h.run(dataPath("uno-a-diez.txt")));
+    h.dialogs.printerAnswer = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    h.window.onToolbarButton(QStringLiteral("timprimir"));
+    QCOMPARE(h.dialogs.messages, QStringList());
+    QVERIFY(QFileInfo(pdf).size() > 0);
+
+    // The image handed over is the client area, chart included.
+    const QImage image = h.window.windowImage();
+    QCOMPARE(image.size() / image.devicePixelRatio(), QSize(993, 535));
+    const QRect graf = h.window.chart().geometry();
+    const QPoint inside = graf.topLeft() + h.window.chart().contentsRect().topLeft();
+    const QImage chartPart =
+        image.copy(QRect(inside * image.devicePixelRatio(), h.window.chart().image().size()));
+    QCOMPARE(chartPart.convertToFormat(QImage::Format_RGB32),
+             h.window.chart().image().convertToFormat(QImage::Format_RGB32));
+}
+
+void MainWindowTest::exitEndsTheEventLoop() {
+    Harness h;
+    QTimer::singleShot(0, &h.window, [&h] { h.window.onToolbarButton(QStringLiteral("tsalir")); });
+    // Should "Salir" not end the loop, this ends it with another code.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!h.window.isVisible());
+    QCOMPARE(h.dialogs.questionsAsked(), 0);
+    QCOMPARE(h.dialogs.messages, QStringList());
+}
+
+void MainWindowTest::droppedFileIsAnalysed() {
+    Harness h;
+    const QString path = dataPath("uno-a-diez.txt");
+    auto enter = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent event(QPoint(500, 300), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(&h.window, &event);
+        return event.isAccepted();
+    };
+    QVERIFY(enter({QUrl::fromLocalFile(path)}));
+    QVERIFY(
+        !enter({QUrl::fromLocalFile(path), QUrl::fromLocalFile(dataPath("caudales-doce.txt"))}));
+    QVERIFY(!enter({QUrl(QStringLiteral("https://example.org/datos.txt"))}));
+    QVERIFY(!enter({QUrl::fromLocalFile(QStringLiteral(ORVALIA_UI_TEST_DATA))}));
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDropEvent drop(QPointF(500, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&h.window, &drop);
+    QTRY_COMPARE(h.text("Label12"), QDir::toNativeSeparators(path));
+    QCOMPARE(h.text("Label13"), QString::fromStdString(analyse(path).value().texts.count));
+    QCOMPARE(h.dialogs.questionsAsked(), 0);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"

@@ -1,0 +1,19 @@
+#include "turned_label.h"
+
+#include <QPainter>
+
+namespace orvalia::ui {
+
+TurnedLabel::TurnedLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
+
+void TurnedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    // Turn the axes so that the widget's bottom edge becomes the baseline's start:
+    // after the turn, x runs up the widget and y runs across it.
+    painter.translate(0, height());
+    painter.rotate(-90);
+    painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text_);
+}
+
+}  // namespace orvalia::ui
