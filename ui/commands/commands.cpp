@@ -214,7 +214,7 @@ QUrl defaultHelpPageAddress() {
 QUrl helpPageAddress() {
     const QString text = helpSettingText();
     if (text.isEmpty()) return defaultHelpPageAddress();
-    return QUrl(text, QUrl::StrictMode);
+    return QUrl(text);
 }
 
 CommandOutcome openHelpPage(Dialogs& dialogs, QWidget* parent) {

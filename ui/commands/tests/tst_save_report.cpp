@@ -1,0 +1,220 @@
+// "Guardar": the report file's bytes, replacing a file, failures that must leave
+// nothing half-written, cancelling, and the name the dialog starts with.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "commands.h"
+#include "orvalia/analysis.h"
+#include "test_support.h"
+
+using orvalia::GridTexts;
+using orvalia::ui::CommandOutcome;
+using orvalia::ui::saveReport;
+
+Q_DECLARE_METATYPE(orvalia::GridTexts)
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+GridTexts analysedGrid(char separator) {
+    const auto result =
+        orvalia::analyzeFile(ORVALIA_COMMANDS_TEST_DATA "/annual_maxima.txt", separator);
+    if (!result) qFatal("fixture does not analyse: %s", orvalia::describe(result.error()).c_str());
+    return result.value().texts.grid;
+}
+
+QByteArray expectedReport(const GridTexts& grid, char separator) {
+    return QByteArray::fromStdString(orvalia::buildReport(grid, separator));
+}
+
+}  // namespace
+
+class SaveReportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesTheReportAsTyped_data();
+    void writesTheReportAsTyped();
+    void replacesAnExistingFileWhole();
+    void failureLeavesNothingHalfDone_data();
+    void failureLeavesNothingHalfDone();
+    void cancelWritesNothing();
+    void savingTwiceGivesIdenticalFilesAndKeepsTheName();
+};
+
+void SaveReportTest::writesTheReportAsTyped_data() {
+    QTest::addColumn<GridTexts>("grid");
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<bool>("analysed");
+    QTest::newRow("decimal point") << analysedGrid('.') << '.' << true;
+    QTest::newRow("decimal comma") << analysedGrid(',') << ',' << true;
+    QTest::newRow("before any analysis") << orvalia::emptyGridTexts() << '.' << false;
+}
+
+void SaveReportTest::writesTheReportAsTyped() {
+    QFETCH(GridTexts, grid);
+    QFETCH(char, separator);
+    QFETCH(bool, analysed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Typed without an extension: used as typed, nothing added.
+    const QString path = dir.filePath(QStringLiteral("informe"));
+    RecordingDialogs dialogs;
+    dialogs.reportFile = path;
+    QString lastName;
+
+    QCOMPARE(saveReport(dialogs, nullptr, grid, separator, lastName), CommandOutcome::Done);
+    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("informe")});
+
+    const QByteArray bytes = readAll(path);
+    QCOMPARE(bytes, expectedReport(grid, separator));
+    QVERIFY(bytes.endsWith("\r\n"));
+    QCOMPARE(bytes.count("\r\n"), 11);
+    QCOMPARE(bytes.count('\n'), 11);
+    QCOMPARE(bytes.count('\r'), 11);
+    QVERIFY(!bytes.contains('\t'));
+
+    const QList<QByteArray> lines = QByteArray(bytes).replace("\r\n", "\n").chopped(1).split('\n');
+    QCOMPARE(lines.size(), 11);
+    for (int r = 0; r < orvalia::kPeriodCount; ++r) {
+        const QByteArray& row = lines[2 + r];
+        const QByteArray period = QByteArray::fromStdString(grid.tr[r]);
+        QCOMPARE(row.left(14), QByteArray(14, ' '));
+        QCOMPARE(row.mid(14, period.size()), period);
+        if (!analysed) continue;
+        // Every fixture value is above 1, so each grid text reappears unchanged at
+        // the start of its 14-column zone.
+        const std::string* cells[] = {&grid.gumbel[r], &grid.lpiii[r], &grid.sqrt[r],
+                                      &grid.media[r]};
+        for (int c = 0; c < 4; ++c) {
+            const QByteArray cell = QByteArray::fromStdString(*cells[c]);
+            QVERIFY2(cell.contains(separator), cell.constData());
+            QCOMPARE(row.mid(28 + 14 * c, cell.size()), cell);
+        }
+        QVERIFY(!row.contains(separator == ',' ? '.' : ','));
+    }
+}
+
+void SaveReportTest::replacesAnExistingFileWhole() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("resultados.txt"));
+    QVERIFY(writeFile(path, QByteArray(5000, 'x')));
+
+    RecordingDialogs dialogs;
+    dialogs.reportFile = path;
+    QString lastName;
+    const GridTexts grid = analysedGrid('.');
+    QCOMPARE(saveReport(dialogs, nullptr, grid, '.', lastName), CommandOutcome::Done);
+
+    QCOMPARE(readAll(path), expectedReport(grid, '.'));
+    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("resultados.txt")});
+}
+
+void SaveReportTest::failureLeavesNothingHalfDone_data() {
+    QTest::addColumn<QString>("target");  // relative to the test folder
+    QTest::newRow("folder that does not exist") << QStringLiteral("falta/informe.txt");
+    QTest::newRow("a folder as the file") << QStringLiteral("carpeta");
+    QTest::newRow("below an existing report") << QStringLiteral("anterior.txt/informe.txt");
+}
+
+void SaveReportTest::failureLeavesNothingHalfDone() {
+    QFETCH(QString, target);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("carpeta")));
+    const QByteArray folderContent = "guardado antes\r\n";
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("carpeta/dentro.txt")), folderContent));
+    const QByteArray oldReport = "un informe anterior\r\n";
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("anterior.txt")), oldReport));
+    const auto listing = [&dir] {
+        QStringList all;
+        QDir top(dir.path());
+        for (const QString& name :
+             top.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            all << name;
+            if (QFileInfo(top.filePath(name)).isDir()) {
+                for (const QString& inner :
+                     QDir(top.filePath(name))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                    all << name + QLatin1Char('/') + inner;
+                }
+            }
+        }
+        return all;
+    };
+    const QStringList before = listing();
+
+    RecordingDialogs dialogs;
+    dialogs.reportFile = dir.filePath(target);
+    QString lastName;
+    QCOMPARE(saveReport(dialogs, nullptr, analysedGrid('.'), '.', lastName),
+             CommandOutcome::Failed);
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(!dialogs.messages[0].text.trimmed().isEmpty());
+    QCOMPARE(dialogs.messages[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(listing(), before);  // no temporary file left anywhere
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("anterior.txt"))), oldReport);
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("carpeta/dentro.txt"))), folderContent);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("carpeta"))).isDir());
+}
+
+void SaveReportTest::cancelWritesNothing() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    RecordingDialogs dialogs;  // answers with a cancel
+    QString lastName = dir.filePath(QStringLiteral("antes.txt"));
+
+    QCOMPARE(saveReport(dialogs, nullptr, analysedGrid('.'), '.', lastName),
+             CommandOutcome::Cancelled);
+
+    QCOMPARE(dialogs.reportStartNames, QStringList{dir.filePath(QStringLiteral("antes.txt"))});
+    QCOMPARE(lastName, dir.filePath(QStringLiteral("antes.txt")));
+    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void SaveReportTest::savingTwiceGivesIdenticalFilesAndKeepsTheName() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("primero.txt"));
+    const QString second = dir.filePath(QStringLiteral("segundo.txt"));
+    const GridTexts grid = analysedGrid(',');
+    RecordingDialogs dialogs;
+    QString lastName;
+
+    dialogs.reportFile = first;
+    QCOMPARE(saveReport(dialogs, nullptr, grid, ',', lastName), CommandOutcome::Done);
+    QCOMPARE(lastName, first);
+    dialogs.reportFile = second;
+    QCOMPARE(saveReport(dialogs, nullptr, grid, ',', lastName), CommandOutcome::Done);
+    QCOMPARE(lastName, second);
+    dialogs.reportFile.reset();
+    QCOMPARE(saveReport(dialogs, nullptr, grid, ',', lastName), CommandOutcome::Cancelled);
+
+    QCOMPARE(dialogs.reportStartNames, (QStringList{QString(), first, second}));
+    QCOMPARE(readAll(first), readAll(second));
+    QCOMPARE(readAll(first), expectedReport(grid, ','));
+}
+
+ORVALIA_COMMANDS_TEST_MAIN(SaveReportTest)
+#include "tst_save_report.moc"
