@@ -14,7 +14,7 @@ deps:
 run: deps
 	cmake --preset run
 	cmake --build --preset run -j $(JOBS)
-	./build/run/cli/orvalia-cli $(EXAMPLE)
+	./build/run/ui/orvalia $(EXAMPLE)
 
 test: deps
 	cmake --preset test
@@ -25,6 +25,7 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/bench/orvalia-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	bash scripts/bench-startup.sh build/bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,8 +1,10 @@
 #include "artwork.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QtMath>
 
 namespace orvalia::ui {
 
@@ -34,11 +36,15 @@ QImage greyCopy(const QImage& picture) {
 
 QIcon toolbarIcon(const QString& name) {
     QIcon icon;
-    for (int side : {48, 96}) {
+    auto add = [&](int side) {
         const QImage picture = renderPicture(picturePath(name), QSize(side, side));
         icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal);
         icon.addPixmap(QPixmap::fromImage(greyCopy(picture)), QIcon::Disabled);
-    }
+    };
+    add(48);
+    // A larger copy only for the high-density screens that need one.
+    const int scale = qCeil(qApp->devicePixelRatio());
+    if (scale > 1) add(48 * scale);
     return icon;
 }
 

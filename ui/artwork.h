@@ -18,7 +18,7 @@ QImage renderPicture(const QString& path, QSize size);
 // transparency is kept.
 QImage greyCopy(const QImage& picture);
 
-// A toolbar icon of 48 x 48 (and 96 x 96 for high-density screens): the coloured
+// A toolbar icon of 48 x 48 (and larger for a high-density screen): the coloured
 // picture for the normal state and its grey copy for the disabled state.
 QIcon toolbarIcon(const QString& name);
 

@@ -4,9 +4,12 @@
 //   orvalia --quit-after-first-frame     exits once the first frame is shown
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "artwork.h"
 #include "commands/dialogs.h"
@@ -27,48 +30,75 @@ public:
     }
 };
 
-bool wantsScreenshot(int argc, char** argv) {
+// True when an argument before any "--" is one of `names`, or `--name=...`.
+bool hasOption(int argc, char** argv, std::initializer_list<const char*> names) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) break;
-        if (std::strcmp(argv[i], "--screenshot") == 0 ||
-            std::strncmp(argv[i], "--screenshot=", 13) == 0)
-            return true;
+        for (const char* name : names) {
+            const std::size_t length = std::strlen(name);
+            if (std::strcmp(argv[i], name) == 0 ||
+                (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '='))
+                return true;
+        }
     }
     return false;
 }
 
+void setApplicationNames() {
+    QCoreApplication::setApplicationName(QStringLiteral("Orvalia"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvalia"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
+}
+
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption screenshot{
+        QStringLiteral("screenshot"),
+        QStringLiteral("Guarda la imagen de la ventana en ARCHIVO (PNG) y termina."),
+        QStringLiteral("ARCHIVO")};
+    QCommandLineOption quitAfterFirstFrame{
+        QStringLiteral("quit-after-first-frame"),
+        QStringLiteral("Termina en cuanto la ventana se ha dibujado por primera vez.")};
+
+    CommandLine() {
+        parser.setApplicationDescription(
+            QStringLiteral("Análisis de frecuencia de extremos hidrológicos: Gumbel, "
+                           "Log-Pearson III y SQRT-ET max."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(screenshot);
+        parser.addOption(quitAfterFirstFrame);
+        parser.addPositionalArgument(QStringLiteral("datos"),
+                                     QStringLiteral("Archivo de datos que se analiza al empezar."),
+                                     QStringLiteral("[datos]"));
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Help and version are plain text: they need no window system.
+    if (hasOption(argc, argv, {"-h", "-?", "--help", "--help-all", "-v", "--version"})) {
+        QCoreApplication core(argc, argv);
+        setApplicationNames();
+        CommandLine commandLine;
+        commandLine.parser.process(core);
+        return 0;
+    }
+
     // A screenshot needs no screen.
-    if (wantsScreenshot(argc, argv) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    if (hasOption(argc, argv, {"--screenshot"}) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     orvalia::ui::installFontSubstitutes();
-    QCoreApplication::setApplicationName(QStringLiteral("Orvalia"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvalia"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
+    setApplicationNames();
     QApplication::setWindowIcon(orvalia::ui::applicationIcon());
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Análisis de frecuencia de extremos hidrológicos: Gumbel, Log-Pearson "
-                       "III y SQRT-ET max."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption screenshot(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Guarda la imagen de la ventana en ARCHIVO (PNG) y termina."),
-        QStringLiteral("ARCHIVO"));
-    const QCommandLineOption quitAfterFirstFrame(
-        QStringLiteral("quit-after-first-frame"),
-        QStringLiteral("Termina en cuanto la ventana se ha dibujado por primera vez."));
-    parser.addOption(screenshot);
-    parser.addOption(quitAfterFirstFrame);
-    parser.addPositionalArgument(QStringLiteral("datos"),
-                                 QStringLiteral("Archivo de datos que se analiza al empezar."),
-                                 QStringLiteral("[datos]"));
+    CommandLine commandLine;
+    QCommandLineParser& parser = commandLine.parser;
+    const QCommandLineOption& screenshot = commandLine.screenshot;
+    const QCommandLineOption& quitAfterFirstFrame = commandLine.quitAfterFirstFrame;
     parser.process(app);
 
     const QStringList files = parser.positionalArguments();
@@ -84,6 +114,7 @@ int main(int argc, char** argv) {
         window.show();
         if (!dataFile.isEmpty() && !window.runAnalysisOn(dataFile)) return 1;
         const QString out = parser.value(screenshot);
+        QDir().mkpath(QFileInfo(out).absolutePath());
         if (!window.windowImage().save(out, "PNG")) {
             std::fprintf(stderr, "orvalia: no se pudo escribir %s\n",
                          out.toLocal8Bit().constData());

@@ -1,0 +1,74 @@
+// The program's own command line: a screenshot after an analysis, the message of
+// a failed one, and the exit after the first frame.
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "orvalia/analysis.h"
+
+namespace {
+
+QString dataPath(const char* name) {
+    return QStringLiteral(ORVALIA_UI_TEST_DATA "/") + QString::fromLatin1(name);
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QString errors;
+};
+
+Outcome runOrvalia(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(ORVALIA_PROGRAM), arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    if (process.exitStatus() != QProcess::NormalExit) return {};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+}  // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void screenshotAfterAnAnalysis();
+    void failedAnalysisEndsWithItsMessage();
+    void quitsAfterTheFirstFrame();
+};
+
+void CommandLineTest::screenshotAfterAnAnalysis() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString png = dir.filePath(QStringLiteral("docs/ventana.png"));
+    const Outcome outcome =
+        runOrvalia({QStringLiteral("--screenshot"), png, dataPath("uno-a-diez.txt")});
+    QCOMPARE(outcome.exitCode, 0);
+    const QImage image(png);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size() / image.devicePixelRatio(), QSize(993, 535));
+}
+
+void CommandLineTest::failedAnalysisEndsWithItsMessage() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString png = dir.filePath(QStringLiteral("ventana.png"));
+    const QString bad = dataPath("cinco-valores.txt");
+    const Outcome outcome = runOrvalia({QStringLiteral("--screenshot"), png, bad});
+    QCOMPARE(outcome.exitCode, 1);
+    const auto failure = orvalia::analyzeFile(QFile::encodeName(bad).toStdString(), '.');
+    QVERIFY(!failure.ok());
+    QVERIFY2(outcome.errors.contains(QString::fromStdString(orvalia::describe(failure.error()))),
+             qPrintable(outcome.errors));
+    QVERIFY(!QFileInfo::exists(png));
+}
+
+void CommandLineTest::quitsAfterTheFirstFrame() {
+    QCOMPARE(runOrvalia({QStringLiteral("--quit-after-first-frame")}).exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_command_line.moc"
