@@ -47,9 +47,9 @@ void FrequencyChart::draw(const ResultsTable& results, double yMax) {
 
     QPainter painter(&image_);
 
-    // Grid in the surface's drawing colour, black.
+    // Grid in the surface's drawing colour, black, one pixel wide (two device pixels on a
+    // double-density screen).
     QPen grid(Qt::black, 1, Qt::DotLine);
-    grid.setCosmetic(true);
     painter.setPen(grid);
     for (double fraction : {0.25, 0.5, 0.75})
         painter.drawLine(QLineF(at(0, fraction * yMax), at(xMax, fraction * yMax)));
