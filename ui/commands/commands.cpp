@@ -64,9 +64,19 @@ QString printTarget(const QPrinter& printer) {
 QString printFailure(const QPrinter& printer, const QString& what, const QString& qtSays) {
     QString text = what;
     const QString target = printTarget(printer);
-    if (!target.isEmpty()) text += QStringLiteral(" (%1)").arg(target);
+    if (!target.isEmpty()) text += QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(target));
     text += QLatin1Char('.');
     text += QLatin1Char('\n');
+    // The PDF writer says nothing of its file; the usual cause is a missing folder.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !target.isEmpty()) {
+        const QFileInfo file(target);
+        if (!file.absoluteDir().exists()) {
+            text += QStringLiteral("La carpeta «%1» no existe.\n")
+                        .arg(QDir::toNativeSeparators(file.absolutePath()));
+        } else if (file.isDir()) {
+            text += QStringLiteral("El nombre elegido es el de una carpeta.\n");
+        }
+    }
     text +=
         qtSays.isEmpty() ? QStringLiteral("El sistema de impresión no dio más detalles.") : qtSays;
     return text;

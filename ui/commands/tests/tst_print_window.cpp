@@ -91,6 +91,7 @@ class PrintWindowTest : public QObject {
 private slots:
     void initTestCase();
     void printsEachCopyAsALandscapePage();
+    void printsTheImageFittedAndCentred_data();
     void printsTheImageFittedAndCentred();
     void printsNothing_data();
     void printsNothing();
@@ -124,7 +125,14 @@ void PrintWindowTest::printsEachCopyAsALandscapePage() {
     QCOMPARE(printer.copyCount(), 1);
 }
 
+void PrintWindowTest::printsTheImageFittedAndCentred_data() {
+    QTest::addColumn<QPrinter::PrinterMode>("mode");
+    QTest::newRow("screen resolution") << QPrinter::ScreenResolution;
+    QTest::newRow("high resolution") << QPrinter::HighResolution;
+}
+
 void PrintWindowTest::printsTheImageFittedAndCentred() {
+    QFETCH(QPrinter::PrinterMode, mode);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pdf = dir.filePath(QStringLiteral("ventana.pdf"));
@@ -134,7 +142,7 @@ void PrintWindowTest::printsTheImageFittedAndCentred() {
         printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
         return true;
     };
-    QPrinter printer;
+    QPrinter printer(mode);
     QCOMPARE(printWindow(dialogs, nullptr, printer, windowImage()), CommandOutcome::Done);
 
     const QImage page = renderFirstPage(pdf, dir.path());
@@ -218,7 +226,8 @@ void PrintWindowTest::reportsAFailedJob() {
     QCOMPARE(dialogs.messages[0].icon, QMessageBox::NoIcon);
     QVERIFY2(dialogs.messages[0].text.contains(QStringLiteral("impresión")),
              qPrintable(dialogs.messages[0].text));
-    QVERIFY(dialogs.messages[0].text.contains(pdf));
+    QVERIFY(dialogs.messages[0].text.contains(QDir::toNativeSeparators(pdf)));
+    QVERIFY(dialogs.messages[0].text.contains(QStringLiteral("no existe")));
     QVERIFY(!QFile::exists(pdf));
 }
 
