@@ -13,7 +13,26 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
+
 namespace clitest {
+
+// What one in-process run of the tool gave.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline Outcome run(const std::vector<std::string>& args, char sep = '.') {
+    std::ostringstream out;
+    std::ostringstream err;
+    Outcome r;
+    r.status = orvalia::cli::runCli(args, out, err, sep);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
 
 inline std::string fixture(const std::string& name) {
     return std::string(ORVALIA_CLI_TEST_DATA) + "/" + name;

@@ -13,24 +13,10 @@
 namespace {
 
 using clitest::fixture;
+using clitest::Outcome;
+using clitest::run;
 using clitest::splitLines;
 using orvalia::cli::runCli;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome run(const std::vector<std::string>& args, char sep = '.') {
-    std::ostringstream out;
-    std::ostringstream err;
-    Outcome r;
-    r.status = runCli(args, out, err, sep);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
 
 orvalia::AnalysisResult analysed(const std::string& path, char sep) {
     auto result = orvalia::analyzeFile(path, sep);

@@ -16,25 +16,11 @@
 namespace {
 
 using clitest::fixture;
+using clitest::Outcome;
+using clitest::run;
 using clitest::splitLines;
 using orvalia::AnalysisResult;
 using orvalia::kPeriodCount;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome run(const std::vector<std::string>& args, char sep) {
-    std::ostringstream out;
-    std::ostringstream err;
-    Outcome r;
-    r.status = orvalia::cli::runCli(args, out, err, sep);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
 
 AnalysisResult analysed(const std::string& path) {
     auto result = orvalia::analyzeFile(path, '.');

@@ -13,25 +13,11 @@
 namespace {
 
 using clitest::fixture;
+using clitest::Outcome;
 using clitest::readBytes;
+using clitest::run;
 using clitest::ScratchFolder;
 using clitest::writeBytes;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome run(const std::vector<std::string>& args, char sep = '.') {
-    std::ostringstream out;
-    std::ostringstream err;
-    Outcome r;
-    r.status = orvalia::cli::runCli(args, out, err, sep);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
 
 std::string expectedReport(const std::string& dataFile, char sep) {
     const auto result = orvalia::analyzeFile(dataFile, sep);

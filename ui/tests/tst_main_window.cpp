@@ -14,7 +14,7 @@
 
 #include "chart_geometry.h"
 #include "commands/commands.h"
-#include "fake_dialogs.h"
+#include "commands/tests/fake_dialogs.h"
 #include "frequency_chart.h"
 #include "main_window.h"
 #include "orvalia/analysis.h"

@@ -117,7 +117,7 @@ void HelpPageTest::opensTheAddressOfTheSetting_data() {
 void HelpPageTest::opensTheAddressOfTheSetting() {
     QFETCH(QString, address);
     setAddress(address);
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
 
     QCOMPARE(openHelpPage(dialogs, nullptr), CommandOutcome::Done);
 
@@ -147,14 +147,14 @@ void HelpPageTest::refusesAnythingButWebAndFileAddresses() {
     QFETCH(QString, address);
     QFETCH(QString, shown);
     setAddress(address);
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
 
     QCOMPARE(openHelpPage(dialogs, nullptr), CommandOutcome::Failed);
 
     QVERIFY(catcher_.urls.isEmpty());
     QCOMPARE(dialogs.messages.size(), 1);
-    QCOMPARE(dialogs.messages[0].icon, QMessageBox::Warning);
-    QVERIFY2(dialogs.messages[0].text.contains(shown), qPrintable(dialogs.messages[0].text));
+    QCOMPARE(dialogs.messageIcons[0], QMessageBox::Warning);
+    QVERIFY2(dialogs.messages[0].contains(shown), qPrintable(dialogs.messages[0]));
 }
 
 void HelpPageTest::withoutASettingOpensTheShippedPage_data() {
@@ -176,7 +176,7 @@ void HelpPageTest::withoutASettingOpensTheShippedPage() {
     // This test program lives beside the window's program in the build tree.
     QVERIFY2(QFile::exists(address.toLocalFile()), qPrintable(address.toLocalFile()));
 
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
     QCOMPARE(openHelpPage(dialogs, nullptr), CommandOutcome::Done);
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(catcher_.urls, QList<QUrl>{address});

@@ -110,7 +110,7 @@ void PrintWindowTest::printsEachCopyAsALandscapePage() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pdf = dir.filePath(QStringLiteral("ventana.pdf"));
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
     dialogs.printerAnswer = printToFile(pdf, 3);
     QPrinter printer;
 
@@ -136,7 +136,7 @@ void PrintWindowTest::printsTheImageFittedAndCentred() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pdf = dir.filePath(QStringLiteral("ventana.pdf"));
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
     dialogs.printerAnswer = [&pdf](QPrinter& printer) {
         printToFile(pdf, 1)(printer);
         printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
@@ -178,7 +178,7 @@ void PrintWindowTest::printsNothing() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pdf = dir.filePath(QStringLiteral("ventana.pdf"));
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
     dialogs.printerAnswer = [&](QPrinter& printer) {
         printToFile(pdf, copies)(printer);
         return accepted;
@@ -193,7 +193,7 @@ void PrintWindowTest::printsNothing() {
 void PrintWindowTest::nextDialogStartsInLandscape() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
     QList<QPageLayout::Orientation> shownWith;
     int job = 0;
     dialogs.printerAnswer = [&](QPrinter& printer) {
@@ -216,18 +216,18 @@ void PrintWindowTest::reportsAFailedJob() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pdf = dir.filePath(QStringLiteral("falta/ventana.pdf"));
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
     dialogs.printerAnswer = printToFile(pdf, 2);
     QPrinter printer;
 
     QCOMPARE(printWindow(dialogs, nullptr, printer, windowImage()), CommandOutcome::Failed);
 
     QCOMPARE(dialogs.messages.size(), 1);
-    QCOMPARE(dialogs.messages[0].icon, QMessageBox::NoIcon);
-    QVERIFY2(dialogs.messages[0].text.contains(QStringLiteral("impresión")),
-             qPrintable(dialogs.messages[0].text));
-    QVERIFY(dialogs.messages[0].text.contains(QDir::toNativeSeparators(pdf)));
-    QVERIFY(dialogs.messages[0].text.contains(QStringLiteral("no existe")));
+    QCOMPARE(dialogs.messageIcons[0], QMessageBox::NoIcon);
+    QVERIFY2(dialogs.messages[0].contains(QStringLiteral("impresión")),
+             qPrintable(dialogs.messages[0]));
+    QVERIFY(dialogs.messages[0].contains(QDir::toNativeSeparators(pdf)));
+    QVERIFY(dialogs.messages[0].contains(QStringLiteral("no existe")));
     QVERIFY(!QFile::exists(pdf));
 }
 

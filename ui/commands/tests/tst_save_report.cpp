@@ -72,7 +72,7 @@ void SaveReportTest::writesTheReportAsTyped() {
     QVERIFY(dir.isValid());
     // Typed without an extension: used as typed, nothing added.
     const QString path = dir.filePath(QStringLiteral("informe"));
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
     dialogs.reportFile = path;
     QString lastName;
 
@@ -116,7 +116,7 @@ void SaveReportTest::replacesAnExistingFileWhole() {
     const QString path = dir.filePath(QStringLiteral("resultados.txt"));
     QVERIFY(writeFile(path, QByteArray(5000, 'x')));
 
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
     dialogs.reportFile = path;
     QString lastName;
     const GridTexts grid = analysedGrid('.');
@@ -163,15 +163,15 @@ void SaveReportTest::failureLeavesNothingHalfDone() {
     };
     const QStringList before = listing();
 
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
     dialogs.reportFile = dir.filePath(target);
     QString lastName;
     QCOMPARE(saveReport(dialogs, nullptr, analysedGrid('.'), '.', lastName),
              CommandOutcome::Failed);
 
     QCOMPARE(dialogs.messages.size(), 1);
-    QVERIFY(!dialogs.messages[0].text.trimmed().isEmpty());
-    QCOMPARE(dialogs.messages[0].icon, QMessageBox::NoIcon);
+    QVERIFY(!dialogs.messages[0].trimmed().isEmpty());
+    QCOMPARE(dialogs.messageIcons[0], QMessageBox::NoIcon);
     QCOMPARE(listing(), before);  // no temporary file left anywhere
     QCOMPARE(readAll(dir.filePath(QStringLiteral("anterior.txt"))), oldReport);
     QCOMPARE(readAll(dir.filePath(QStringLiteral("carpeta/dentro.txt"))), folderContent);
@@ -181,7 +181,7 @@ void SaveReportTest::failureLeavesNothingHalfDone() {
 void SaveReportTest::cancelWritesNothing() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    RecordingDialogs dialogs;  // answers with a cancel
+    FakeDialogs dialogs;  // answers with a cancel
     QString lastName = dir.filePath(QStringLiteral("antes.txt"));
 
     QCOMPARE(saveReport(dialogs, nullptr, analysedGrid('.'), '.', lastName),
@@ -199,7 +199,7 @@ void SaveReportTest::savingTwiceGivesIdenticalFilesAndKeepsTheName() {
     const QString first = dir.filePath(QStringLiteral("primero.txt"));
     const QString second = dir.filePath(QStringLiteral("segundo.txt"));
     const GridTexts grid = analysedGrid(',');
-    RecordingDialogs dialogs;
+    FakeDialogs dialogs;
     QString lastName;
 
     dialogs.reportFile = first;

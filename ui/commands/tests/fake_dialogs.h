@@ -1,13 +1,15 @@
-// Dialogs for the window's tests: each answer is set beforehand and every
-// question is recorded, so no modal loop ever runs.
+// Dialogs for tests: each answer is set beforehand and every question is
+// recorded, so no modal loop ever runs. Shared by the window's and the
+// commands' tests.
 #pragma once
 
+#include <QList>
 #include <QPrinter>
 #include <QStringList>
 #include <functional>
 #include <optional>
 
-#include "commands/dialogs.h"
+#include "dialogs.h"
 
 class FakeDialogs final : public orvalia::ui::Dialogs {
 public:
@@ -20,6 +22,7 @@ public:
     int printerAsked = 0;
     QStringList reportStartNames;  // the name each save dialog started with
     QStringList messages;
+    QList<QMessageBox::Icon> messageIcons;  // one for each message
 
     int questionsAsked() const { return dataFileAsked + reportFileAsked + printerAsked; }
 
@@ -36,7 +39,8 @@ public:
         ++printerAsked;
         return printerAnswer(printer);
     }
-    void showMessage(QWidget*, const QString& text, QMessageBox::Icon) override {
+    void showMessage(QWidget*, const QString& text, QMessageBox::Icon icon) override {
         messages << text;
+        messageIcons << icon;
     }
 };
