@@ -172,13 +172,13 @@ void MainWindow::buildToolbar() {
     // the picture cuts nothing of it).
     const int buttonWidth = toolbar->width() / static_cast<int>(kToolbarButtons.size());
     int left = 0;
-    for (const ToolbarButton& spec : kToolbarButtons) {
+    for (const ToolbarButton& entry : kToolbarButtons) {
         auto* button = new QToolButton(toolbar);
-        const QString key = QString::fromLatin1(spec.key);
+        const QString key = QString::fromLatin1(entry.key);
         button->setObjectName(key);
-        button->setText(QString::fromUtf8(spec.caption));
-        button->setToolTip(QString::fromUtf8(spec.tooltip));
-        button->setIcon(toolbarIcon(QString::fromLatin1(spec.picture)));
+        button->setText(QString::fromUtf8(entry.caption));
+        button->setToolTip(QString::fromUtf8(entry.tooltip));
+        button->setIcon(toolbarIcon(QString::fromLatin1(entry.picture)));
         button->setIconSize(QSize(48, 48));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
