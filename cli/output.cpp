@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "orvalia/text.h"
+
 namespace orvalia::cli {
 
 namespace {
@@ -30,33 +32,6 @@ std::string padRight(std::string_view text, std::size_t width) {
 
 // JSON has no words for the non-finite doubles.
 std::string jsonNumber(double v) { return std::isfinite(v) ? shortestNumber(v) : "null"; }
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not one.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    unsigned min = 0;
-    unsigned code = 0;
-    if (c < 0x80) return 1;
-    if ((c >> 5) == 0x6) {
-        len = 2, min = 0x80, code = c & 0x1F;
-    } else if ((c >> 4) == 0xE) {
-        len = 3, min = 0x800, code = c & 0x0F;
-    } else if ((c >> 3) == 0x1E) {
-        len = 4, min = 0x10000, code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not valid UTF-8.
-    if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-    return len;
-}
 
 }  // namespace
 
@@ -145,43 +120,32 @@ void ResultWriter::writeText(const std::string& path, const AnalysisResult& resu
     if (written_ > 0) out_ << '\n';
     out_ << path << '\n';
 
-    const std::array<std::pair<std::string_view, const std::string*>, 5> stats = {{
-        {"Número de Datos =", &t.count},
-        {"Media =", &t.mean},
-        {"Desviación Estándar =", &t.stdDev},
-        {"Coef.Skew LPIII =", &t.logSkew},
-        {"Coef. de Variación =", &t.coefVariation},
-    }};
+    const auto values = t.statistics();
     std::size_t captionWidth = 0;
     std::size_t valueWidth = 0;
-    for (const auto& [caption, value] : stats) {
-        captionWidth = std::max(captionWidth, displayWidth(caption));
-        valueWidth = std::max(valueWidth, displayWidth(*value));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        captionWidth = std::max(captionWidth, displayWidth(StatisticCaptions[i]));
+        valueWidth = std::max(valueWidth, displayWidth(*values[i]));
     }
-    for (const auto& [caption, value] : stats)
-        out_ << padRight(caption, captionWidth) << ' ' << padLeft(*value, valueWidth) << '\n';
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out_ << padRight(StatisticCaptions[i], captionWidth) << ' '
+             << padLeft(*values[i], valueWidth) << '\n';
 
     // Each column as wide as its widest text; value columns at least 8 wide, so that
     // files of similar magnitude line up with each other.
     const GridTexts& g = t.grid;
-    const std::array<std::pair<std::string_view, const std::array<std::string, kPeriodCount>*>, 5>
-        columns = {{{"TR", &g.tr},
-                    {"GUMBEL", &g.gumbel},
-                    {"LPIII", &g.lpiii},
-                    {"SQRT", &g.sqrt},
-                    {"MEDIA", &g.media}}};
-    std::array<std::size_t, 5> widths{};
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        widths[c] = std::max<std::size_t>(c == 0 ? 0 : 8, displayWidth(columns[c].first));
-        for (const auto& cell : *columns[c].second)
+    std::array<std::size_t, kGridColumns> widths{};
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        widths[c] = std::max<std::size_t>(c == 0 ? 0 : 8, displayWidth(GridHeads[c]));
+        for (const auto& cell : g.*GridColumns[c])
             widths[c] = std::max(widths[c], displayWidth(cell));
     }
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        out_ << (c == 0 ? "" : "  ") << padLeft(columns[c].first, widths[c]);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        out_ << (c == 0 ? "" : "  ") << padLeft(GridHeads[c], widths[c]);
     out_ << '\n';
     for (int r = 0; r < kPeriodCount; ++r) {
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            out_ << (c == 0 ? "" : "  ") << padLeft((*columns[c].second)[r], widths[c]);
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            out_ << (c == 0 ? "" : "  ") << padLeft((g.*GridColumns[c])[r], widths[c]);
         out_ << '\n';
     }
 }

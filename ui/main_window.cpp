@@ -40,6 +40,9 @@ constexpr QRect twips(int left, int top, int width, int height) {
 // positions and placed relative to it.
 constexpr int kFrameTopTwips = 1200;
 
+// The SQRT-ET max column of the grid, whose 1000-year cell sets the chart's scale.
+constexpr std::size_t kSqrtColumn = 3;
+
 constexpr qreal kSmallPoints = 8.25;
 constexpr qreal kLargePoints = 9.75;
 
@@ -238,43 +241,42 @@ void MainWindow::buildStatisticsAndGrid() {
     fileNameLabel_ = makeLabel(frame, QStringLiteral("Label12"), QString(),
                                inFrame(0, 1560, 6090, 255), large, Qt::AlignHCenter | Qt::AlignTop);
 
+    // Caption and value label of each statistic, in the order of StatisticCaptions.
     struct Statistic {
         const char* captionName;
-        const char* caption;
         const char* valueName;
         int top;
     };
-    constexpr std::array<Statistic, 5> statistics = {{
-        {"Label4", "Número de Datos =", "Label13", 2160},
-        {"Label5", "Media =", "Label14", 2400},
-        {"Label6", "Desviación Estándar =", "Label15", 2640},
-        {"Label9", "Coef.Skew LPIII =", "Label16", 2880},
-        {"Label8", "Coef. de Variación =", "Label17", 3120},
+    constexpr std::array<Statistic, kStatisticCount> statistics = {{
+        {"Label4", "Label13", 2160},
+        {"Label5", "Label14", 2400},
+        {"Label6", "Label15", 2640},
+        {"Label9", "Label16", 2880},
+        {"Label8", "Label17", 3120},
     }};
     for (std::size_t i = 0; i < statistics.size(); ++i) {
         const Statistic& s = statistics[i];
-        makeLabel(frame, QString::fromLatin1(s.captionName), QString::fromUtf8(s.caption),
-                  inFrame(240, s.top, 2655, 255), large, Qt::AlignRight | Qt::AlignTop);
+        makeLabel(frame, QString::fromLatin1(s.captionName),
+                  QString::fromUtf8(StatisticCaptions[i]), inFrame(240, s.top, 2655, 255), large,
+                  Qt::AlignRight | Qt::AlignTop);
         statisticLabels_[i] = makeLabel(frame, QString::fromLatin1(s.valueName), QString(),
                                         inFrame(3000, s.top, 1650, 255), large);
     }
 
     // The results grid: cells of 975 x 255 on a pitch of 960 x 240, so that the
     // borders of neighbouring cells fall on the same pixels.
+    // Column by column, in the order of GridHeads; the first holds the fixed periods.
     struct Column {
         const char* headName;
-        const char* head;
         const char* headFamily;
         const char* cellName;
-        std::array<QLabel*, kPeriodCount>* cells;
-        bool valueColumn;
     };
-    const std::array<Column, 5> columns = {{
-        {"Label21", "TR", "MS Sans Serif", "Tr", &tr_, false},
-        {"Label22", "GUMBEL", "MS Sans Serif", "Gumbel", &gumbel_, true},
-        {"Label23", "LPIII", "Times New Roman", "LPIII", &lpiii_, true},
-        {"Label24", "SQRT", "MS Sans Serif", "SQRT", &sqrt_, true},
-        {"Label25", "MEDIA", "MS Sans Serif", "MEDIA", &media_, true},
+    constexpr std::array<Column, kGridColumns> columns = {{
+        {"Label21", "MS Sans Serif", "Tr"},
+        {"Label22", "MS Sans Serif", "Gumbel"},
+        {"Label23", "Times New Roman", "LPIII"},
+        {"Label24", "MS Sans Serif", "SQRT"},
+        {"Label25", "MS Sans Serif", "MEDIA"},
     }};
     const QColor valueBackground = palette().color(QPalette::HighlightedText);
     const QFont cellFont = msSansSerif(kSmallPoints);
@@ -285,16 +287,17 @@ void MainWindow::buildStatisticsAndGrid() {
         headFont.setPointSizeF(kSmallPoints);
         headFont.setBold(true);
         setBoxBorder(makeLabel(frame, QString::fromLatin1(column.headName),
-                               QString::fromLatin1(column.head), inFrame(left, 3840, 975, 255),
+                               QString::fromLatin1(GridHeads[c]), inFrame(left, 3840, 975, 255),
                                headFont, Qt::AlignCenter));
+        const bool valueColumn = c > 0;
         for (int r = 0; r < kPeriodCount; ++r) {
-            QLabel* cell = makeLabel(
-                frame, QString::fromLatin1(column.cellName) + QString::number(r),
-                column.valueColumn ? QString() : QString::fromLatin1(ReturnPeriodTexts[r]),
-                inFrame(left, 4080 + 240 * r, 975, 255), cellFont, Qt::AlignCenter);
+            QLabel* cell =
+                makeLabel(frame, QString::fromLatin1(column.cellName) + QString::number(r),
+                          valueColumn ? QString() : QString::fromLatin1(ReturnPeriodTexts[r]),
+                          inFrame(left, 4080 + 240 * r, 975, 255), cellFont, Qt::AlignCenter);
             setBoxBorder(cell);
-            if (column.valueColumn) setBackground(cell, valueBackground);
-            (*column.cells)[r] = cell;
+            if (valueColumn) setBackground(cell, valueBackground);
+            cells_[c][r] = cell;
         }
     }
 }
@@ -411,25 +414,21 @@ void MainWindow::showResult() {
     const QString shownName = QDir::toNativeSeparators(currentFileName_);
     fileNameLabel_->setText(shownName);
     fileNameLabel_->setToolTip(shownName);
-    const std::array<const std::string*, 5> statistics = {&texts.count, &texts.mean, &texts.stdDev,
-                                                          &texts.logSkew, &texts.coefVariation};
+    const auto statistics = texts.statistics();
     for (std::size_t i = 0; i < statistics.size(); ++i)
         statisticLabels_[i]->setText(QString::fromStdString(*statistics[i]));
-    for (int r = 0; r < kPeriodCount; ++r) {
-        tr_[r]->setText(QString::fromStdString(texts.grid.tr[r]));
-        gumbel_[r]->setText(QString::fromStdString(texts.grid.gumbel[r]));
-        lpiii_[r]->setText(QString::fromStdString(texts.grid.lpiii[r]));
-        sqrt_[r]->setText(QString::fromStdString(texts.grid.sqrt[r]));
-        media_[r]->setText(QString::fromStdString(texts.grid.media[r]));
-    }
+    for (std::size_t c = 0; c < cells_.size(); ++c)
+        for (int r = 0; r < kPeriodCount; ++r)
+            cells_[c][r]->setText(QString::fromStdString((texts.grid.*GridColumns[c])[r]));
 }
 
 void MainWindow::frequencyChart() {
     // The scale follows the 1000-year SQRT-ET max value as the grid shows it; the
     // cell always holds a number after a run, and anything else would read as 0.
     const char separator = localeDecimalSeparator();
-    const double yMax = chartTopFromText(sqrt_[kPeriodCount - 1]->text().toStdString(), separator)
-                            .value_or(chartTop(0));
+    const QLabel* sqrt1000 = cells_[kSqrtColumn][kPeriodCount - 1];
+    const double yMax =
+        chartTopFromText(sqrt1000->text().toStdString(), separator).value_or(chartTop(0));
     graf_->draw(result_->results, yMax);
     const std::array<std::string, 5> axis = axisLabelTexts(yMax, separator);
     for (std::size_t i = 0; i < eq_.size(); ++i) eq_[i]->setText(QString::fromStdString(axis[i]));
@@ -438,13 +437,9 @@ void MainWindow::frequencyChart() {
 
 GridTexts MainWindow::currentGridTexts() const {
     GridTexts grid;
-    for (int r = 0; r < kPeriodCount; ++r) {
-        grid.tr[r] = tr_[r]->text().toStdString();
-        grid.gumbel[r] = gumbel_[r]->text().toStdString();
-        grid.lpiii[r] = lpiii_[r]->text().toStdString();
-        grid.sqrt[r] = sqrt_[r]->text().toStdString();
-        grid.media[r] = media_[r]->text().toStdString();
-    }
+    for (std::size_t c = 0; c < cells_.size(); ++c)
+        for (int r = 0; r < kPeriodCount; ++r)
+            (grid.*GridColumns[c])[r] = cells_[c][r]->text().toStdString();
     return grid;
 }
 

@@ -97,13 +97,11 @@ private:
 
     Dialogs& dialogs_;
 
-    QLabel* fileNameLabel_ = nullptr;           // Label12
-    std::array<QLabel*, 5> statisticLabels_{};  // Label13..Label17
-    std::array<QLabel*, kPeriodCount> tr_{};    // return periods, fixed
-    std::array<QLabel*, kPeriodCount> gumbel_{};
-    std::array<QLabel*, kPeriodCount> lpiii_{};
-    std::array<QLabel*, kPeriodCount> sqrt_{};
-    std::array<QLabel*, kPeriodCount> media_{};
+    QLabel* fileNameLabel_ = nullptr;                         // Label12
+    std::array<QLabel*, kStatisticCount> statisticLabels_{};  // Label13..Label17
+    // The grid's cells by column (in the order of GridHeads: Tr, Gumbel, LPIII, SQRT,
+    // MEDIA) and row.
+    std::array<std::array<QLabel*, kPeriodCount>, kGridColumns> cells_{};
     std::array<QLabel*, 5> eq_{};
     FrequencyChart* graf_ = nullptr;
     QToolButton* saveButton_ = nullptr;

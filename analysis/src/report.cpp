@@ -29,14 +29,11 @@ GridTexts emptyGridTexts() {
 std::string buildReport(const GridTexts& grid, char decimalSeparator) {
     std::string out = kHeading + "\r\n" + kRule + "\r\n";
     for (int r = 0; r < kPeriodCount; ++r) {
-        const std::string items[] = {
-            " ",
-            reformat(grid.tr[r], kReportPeriodPattern, decimalSeparator),
-            reformat(grid.gumbel[r], kReportValuePattern, decimalSeparator),
-            reformat(grid.lpiii[r], kReportValuePattern, decimalSeparator),
-            reformat(grid.sqrt[r], kReportValuePattern, decimalSeparator),
-            reformat(grid.media[r], kReportValuePattern, decimalSeparator),
-        };
+        std::string items[1 + kGridColumns] = {" "};
+        for (int c = 0; c < kGridColumns; ++c)
+            items[1 + c] =
+                reformat((grid.*GridColumns[c])[r],
+                         c == 0 ? kReportPeriodPattern : kReportValuePattern, decimalSeparator);
         std::string line;
         for (const auto& item : items) {
             // Each item after the first starts at the next zone start past the text

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "orvalia/text.h"
+
 namespace orvalia {
 
 namespace {
@@ -67,15 +69,8 @@ std::string quoteLine(std::string_view line) {
     constexpr std::size_t kMaxChars = 40;
     auto validUtf8 = [](std::string_view s) {
         for (std::size_t i = 0; i < s.size();) {
-            const auto c = static_cast<unsigned char>(s[i]);
-            std::size_t len = c < 0x80           ? 1
-                              : (c >> 5) == 0x6  ? 2
-                              : (c >> 4) == 0xE  ? 3
-                              : (c >> 3) == 0x1E ? 4
-                                                 : 0;
-            if (len == 0 || i + len > s.size()) return false;
-            for (std::size_t k = 1; k < len; ++k)
-                if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+            const std::size_t len = utf8SequenceLength(s, i);
+            if (len == 0) return false;
             i += len;
         }
         return true;

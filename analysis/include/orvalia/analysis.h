@@ -24,14 +24,26 @@ struct ResultsTable {
     std::array<std::array<double, kPeriodCount>, kMethodCount> quantile{};
 };
 
+inline constexpr int kStatisticCount = 5;
+
+// Captions beside the statistics, top to bottom, in the order of DisplayTexts::statistics().
+inline constexpr std::array<const char*, kStatisticCount> StatisticCaptions = {
+    "Número de Datos =", "Media =", "Desviación Estándar =", "Coef.Skew LPIII =",
+    "Coef. de Variación ="};
+
 // Texts of the statistics labels and of the results grid, with the given decimal separator.
 struct DisplayTexts {
-    std::string count;          // "Número de Datos ="
-    std::string mean;           // "Media ="
-    std::string stdDev;         // "Desviación Estándar ="
-    std::string logSkew;        // "Coef.Skew LPIII ="
-    std::string coefVariation;  // "Coef. de Variación ="
+    std::string count;
+    std::string mean;
+    std::string stdDev;
+    std::string logSkew;
+    std::string coefVariation;
     GridTexts grid;
+
+    // The five statistic texts, in the order of StatisticCaptions.
+    std::array<const std::string*, kStatisticCount> statistics() const {
+        return {&count, &mean, &stdDev, &logSkew, &coefVariation};
+    }
 };
 
 struct AnalysisResult {

@@ -8,6 +8,12 @@
 
 namespace orvalia {
 
+inline constexpr int kGridColumns = 5;
+
+// Heads of the results grid's columns, left to right.
+inline constexpr std::array<const char*, kGridColumns> GridHeads = {"TR", "GUMBEL", "LPIII", "SQRT",
+                                                                    "MEDIA"};
+
 // The 45 texts of the results grid, as the window shows them, by column and row.
 struct GridTexts {
     std::array<std::string, kPeriodCount> tr;
@@ -16,6 +22,11 @@ struct GridTexts {
     std::array<std::string, kPeriodCount> sqrt;
     std::array<std::string, kPeriodCount> media;
 };
+
+// The grid's columns in the order of GridHeads, as members: grid.*GridColumns[c].
+using GridColumn = std::array<std::string, kPeriodCount>;
+inline constexpr std::array<GridColumn GridTexts::*, kGridColumns> GridColumns = {
+    &GridTexts::tr, &GridTexts::gumbel, &GridTexts::lpiii, &GridTexts::sqrt, &GridTexts::media};
 
 // A grid before any analysis: the fixed return periods and empty value cells.
 GridTexts emptyGridTexts();
