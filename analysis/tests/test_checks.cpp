@@ -309,6 +309,31 @@ TEST(Checks, ScaleDoesNotChangeTheTests) {
     }
 }
 
+// The exact law of U deep in its tail and at the largest parts that use it; from 50
+// values on one side the normal law takes over (R's default does the same). Values
+// x_i = (37·i mod 101) + 0.75·i, all distinct, split after the m-th:
+//   x <- (1:n*37) %% 101 + 1:n * 0.75; wilcox.test(x[1:m], x[(m+1):n])
+// (R; scipy's mannwhitneyu(x[:m], x[m:], method="exact") agrees for the first two).
+TEST(Checks, MannWhitneyExactUpToFortyNinePerPart) {
+    struct Row {
+        int n, m;
+        bool exact;
+        double u, p;
+    };
+    for (const Row& row : {Row{75, 30, true, 408, 0.0035347641644048098},
+                           Row{98, 49, true, 546, 1.5913284685500844e-06},
+                           Row{99, 49, false, 554, 2.6985685416064214e-06}}) {
+        SCOPED_TRACE(row.n);
+        std::vector<double> x;
+        for (int i = 1; i <= row.n; ++i) x.push_back((i * 37) % 101 + 0.75 * i);
+        const auto w = mannWhitneyTest(x, yearsFrom(1901, row.n), 1900 + row.m);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w.value().exact, row.exact);
+        EXPECT_EQ(w.value().u, row.u);
+        expectClose(w.value().p, row.p, "p");
+    }
+}
+
 TEST(Checks, VerdictsAndWarnings) {
     const Case& nile = cases()[0];
     const HypothesisChecks h = checkHypotheses(nile.values, nile.years, 0.95, std::nullopt);
