@@ -6,6 +6,8 @@
 #include <numeric>
 
 #include "math_policy.h"
+#include "orvalia/extended.h"
+#include "orvalia/numfmt.h"
 
 namespace orvalia {
 
@@ -393,6 +395,61 @@ Result<MannWhitneyTest> mannWhitneyTest(const std::vector<double>& x, const std:
                                 : "no se detecta diferencia entre " + parts,
                         years.empty());
     return w;
+}
+
+std::vector<CheckRow> checkRows(const HypothesisChecks& c, char sep) {
+    auto stat = [&](double v) { return formatNumber(v, kStatPattern, sep); };
+    auto shortest = [&](double v) { return shortestNumber(v, sep); };
+    auto pText = [&](double v) { return formatNumber(v, kPValuePattern, sep); };
+    const char* perStep = c.fileOrder ? " por dato" : " por año";
+    std::vector<CheckRow> rows;
+    auto add = [&](Check check, const auto& result, auto describe) {
+        CheckRow row;
+        row.check = check;
+        row.available = result.ok();
+        if (result) {
+            row.verdict = result.value().verdict.text;
+            row.warning = result.value().verdict.warning;
+            describe(result.value(), row);
+        } else {
+            row.verdict = result.error().message;
+        }
+        rows.push_back(std::move(row));
+    };
+    add(Check::MannKendall, c.mannKendall, [&](const MannKendallTest& t, CheckRow& row) {
+        row.figures =
+            "S = " + shortest(t.s) + "; Var(S) = " + stat(t.variance) + "; Z = " + stat(t.z);
+        row.p = pText(t.p);
+    });
+    add(Check::SenSlope, c.senSlope, [&](const SenSlope& t, CheckRow& row) {
+        row.figures = "pendiente = " + stat(t.slope) + perStep + "; intervalo de nivel " +
+                      shortest(t.level) + ": " + stat(t.lower) + " a " + stat(t.upper);
+    });
+    add(Check::Spearman, c.spearman, [&](const SpearmanTest& t, CheckRow& row) {
+        row.figures = "rho = " + stat(t.rho);
+        row.p = pText(t.p);
+    });
+    add(Check::Pettitt, c.pettitt, [&](const PettittTest& t, CheckRow& row) {
+        row.figures = "K = " + shortest(t.k) + "; último " +
+                      (t.year ? "año antes del cambio = " + std::to_string(*t.year)
+                              : "dato antes del cambio = " + std::to_string(t.position));
+        row.p = pText(t.p);
+    });
+    add(Check::WaldWolfowitz, c.waldWolfowitz, [&](const WaldWolfowitzTest& t, CheckRow& row) {
+        row.figures = "R = " + stat(t.r) + "; Z = " + stat(t.z);
+        row.p = pText(t.p);
+    });
+    add(Check::Lag1, c.lag1, [&](const Lag1Autocorrelation& t, CheckRow& row) {
+        row.figures = "r1 = " + stat(t.r) + "; límites de Anderson al 95 %: " + stat(t.lower) +
+                      " a " + stat(t.upper);
+    });
+    add(Check::MannWhitney, c.mannWhitney, [&](const MannWhitneyTest& t, CheckRow& row) {
+        row.figures = "U = " + shortest(t.u) + "; Z = " + stat(t.z) + "; partes de " +
+                      std::to_string(t.firstCount) + " y " + std::to_string(t.secondCount) +
+                      " datos" + (t.exact ? "; p exacto" : "");
+        row.p = pText(t.p);
+    });
+    return rows;
 }
 
 HypothesisChecks checkHypotheses(const std::vector<double>& values, const std::vector<int>& years,

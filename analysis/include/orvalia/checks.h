@@ -151,6 +151,32 @@ struct HypothesisChecks {
     std::vector<CheckWarning> warnings() const;
 };
 
+// The checks in the order they are shown.
+enum class Check { MannKendall, SenSlope, Spearman, Pettitt, WaldWolfowitz, Lag1, MannWhitney };
+inline constexpr int kCheckCount = 7;
+// Names in machine output, in the order of Check.
+inline constexpr std::array<const char*, kCheckCount> CheckKeys = {
+    "mannKendall", "senSlope", "spearman", "pettitt", "waldWolfowitz", "lag1", "mannWhitney"};
+// Names for people, with what each looks for, in the same order.
+inline constexpr std::array<const char*, kCheckCount> CheckNames = {
+    "Mann–Kendall (tendencia)",       "Pendiente de Sen (tendencia)",
+    "Spearman (tendencia)",           "Pettitt (cambio)",
+    "Wald–Wolfowitz (independencia)", "Autocorrelación de orden 1 (independencia)",
+    "Mann–Whitney (homogeneidad)"};
+
+// One check for display, shared by the window's table, the tool's text and the report.
+struct CheckRow {
+    Check check = Check::MannKendall;
+    bool available = false;  // false: verdict holds the reason it could not be made
+    std::string figures;     // "S = -1387; Var(S) = 112728,333; Z = -4,128"
+    std::string p;           // kPValuePattern ("0,000"); empty for Sen and lag 1
+    std::string verdict;
+    std::optional<CheckWarning> warning;
+};
+// The seven rows, in the order of Check: statistics in kStatPattern, counts and U in
+// their shortest form, with the given decimal separator.
+std::vector<CheckRow> checkRows(const HypothesisChecks& checks, char decimalSeparator);
+
 // The single tests. years: empty for file order, else one per value, strictly increasing.
 Result<MannKendallTest> mannKendallTest(const std::vector<double>& values,
                                         const std::vector<int>& years);
