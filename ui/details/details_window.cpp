@@ -684,8 +684,7 @@ void DetailsWindow::exportCsvCommand() {
     if (!chosen) return;
     lastCsvName_ = *chosen;
     const QByteArray bytes =
-        toCsv(table, studyFacts(QDir::toNativeSeparators(shownFile_), shownExtended_->options,
-                                localeDecimalSeparator()));
+        toCsv(table, studyFacts(QDir::toNativeSeparators(shownFile_), shownExtended_->options, '.'));
     writeFileAtomically(dialogs_, this, *chosen,
                         QStringLiteral("No se pudo guardar la tabla en «%1».")
                             .arg(QDir::toNativeSeparators(*chosen)),
