@@ -102,7 +102,17 @@ std::vector<double> drawnPeriods(double first) {
         const double y = yFirst + (yLast - yFirst) * i / kSteps;
         periods.push_back(1 / (1 - std::exp(-std::exp(-y))));
     }
-    for (double t : ReturnPeriods) periods.push_back(t);
+    // quantilesAt gives the results table's figures at the nine tabulated periods
+    // (Log-Pearson III from the interpolated factor table) and the exact ones
+    // elsewhere: the curves keep to the exact ones, so that they have no kinks.
+    periods.erase(std::remove_if(periods.begin(), periods.end(),
+                                 [](double t) {
+                                     for (double tabulated : ReturnPeriods)
+                                         if (std::abs(t - tabulated) <= 1e-9 * tabulated)
+                                             return true;
+                                     return false;
+                                 }),
+                  periods.end());
     std::sort(periods.begin(), periods.end());
     periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
     return periods;

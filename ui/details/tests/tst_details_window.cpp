@@ -52,6 +52,10 @@ constexpr int kEndlessReplicates = orvalia::kMaxReplicates;
 QString dataPath(const char* name) {
     return QDir(QStringLiteral(ORVALIA_UI_TEST_DATA)).absoluteFilePath(QString::fromLatin1(name));
 }
+QString detailsDataPath(const char* name) {
+    return QDir(QStringLiteral(ORVALIA_DETAILS_TEST_DATA))
+        .absoluteFilePath(QString::fromLatin1(name));
+}
 QString examplePath(const char* name) {
     return QDir(QStringLiteral(ORVALIA_EXAMPLES)).absoluteFilePath(QString::fromLatin1(name));
 }
@@ -239,15 +243,10 @@ int methodNamed(const QString& name) {
     return -1;
 }
 
-// The return period of an abscissa of the chart. A period within rounding of one
-// of the nine is that one, where the core gives the results table's figures.
+// The return period of an abscissa of the chart.
 double periodOfKey(double key, orvalia::ui::AxisScale scale) {
-    double t = scale == orvalia::ui::AxisScale::Logarithmic
-                   ? key
-                   : 1 / (1 - std::exp(-std::exp(-key)));
-    for (double tabulated : orvalia::ReturnPeriods)
-        if (std::abs(t - tabulated) <= 1e-9 * tabulated) t = tabulated;
-    return t;
+    return scale == orvalia::ui::AxisScale::Logarithmic ? key
+                                                        : 1 / (1 - std::exp(-std::exp(-key)));
 }
 
 bool near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
@@ -822,7 +821,7 @@ void DetailsWindowTest::everyRowAndColumnInView() {
     }
 
     Harness h;
-    QVERIFY(h.run(dataPath("poca-variacion.txt")));  // a warning above everything
+    QVERIFY(h.run(detailsDataPath("tres-avisos.txt")));  // three warnings above everything
     DetailsWindow* window = h.open();
     QVERIFY(window != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(window));
