@@ -109,8 +109,7 @@ std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions
     };
 }
 
-DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended,
-                          char sep) {
+DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended, char sep) {
     DetailTable table;
     table.key = QStringLiteral("cuantiles");
     table.title = QStringLiteral("Cuantiles y límites de confianza al %1")

@@ -16,11 +16,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QRegularExpression>
-#include <QScrollBar>
 #include <QPromise>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -73,8 +73,9 @@ TypedNumber typedNumber(const QString& typed, char separator) {
     if (text.isEmpty()) return {};
     if (separator != '.' && !text.contains(QLatin1Char('.')))
         text.replace(QLatin1Char(separator), QLatin1Char('.'));
-    static const QRegularExpression whole(QStringLiteral(
-        "^(?:[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eEdD][+-]?[0-9]+)?|&[hH][0-9a-fA-F]+|&[oO][0-7]+)$"));
+    static const QRegularExpression whole(
+        QStringLiteral("^(?:[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eEdD][+-]?[0-9]+)?|&[hH][0-9a-"
+                       "fA-F]+|&[oO][0-7]+)$"));
     if (!whole.match(text).hasMatch()) return {TypedNumber::Kind::NotANumber};
     const LineValue read = parseLineValue(text.toStdString());
     if (!read.hasNumber) return {TypedNumber::Kind::NotANumber};
@@ -683,8 +684,8 @@ void DetailsWindow::exportCsvCommand() {
     const std::optional<QString> chosen = dialogs_.chooseSaveFile(this, request);
     if (!chosen) return;
     lastCsvName_ = *chosen;
-    const QByteArray bytes =
-        toCsv(table, studyFacts(QDir::toNativeSeparators(shownFile_), shownExtended_->options, '.'));
+    const QByteArray bytes = toCsv(
+        table, studyFacts(QDir::toNativeSeparators(shownFile_), shownExtended_->options, '.'));
     writeFileAtomically(dialogs_, this, *chosen,
                         QStringLiteral("No se pudo guardar la tabla en «%1».")
                             .arg(QDir::toNativeSeparators(*chosen)),

@@ -13,9 +13,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleFactory>
 #include <QSvgRenderer>
 #include <QTableWidget>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -245,8 +245,7 @@ int methodNamed(const QString& name) {
 
 // The return period of an abscissa of the chart.
 double periodOfKey(double key, orvalia::ui::AxisScale scale) {
-    return scale == orvalia::ui::AxisScale::Logarithmic ? key
-                                                        : 1 / (1 - std::exp(-std::exp(-key)));
+    return scale == orvalia::ui::AxisScale::Logarithmic ? key : 1 / (1 - std::exp(-std::exp(-key)));
 }
 
 bool near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
@@ -557,12 +556,11 @@ void DetailsWindowTest::chartSeriesCarryTheAnalysis() {
             const double t = periodOfKey(point.key, scale);
             const orvalia::QuantileEstimate e = orvalia::quantilesAt(result, extended, t)[m];
             const double want = lower ? e.limits.lower : upper ? e.limits.upper : e.quantile;
-            QVERIFY2(near(point.value, want),
-                     qPrintable(QStringLiteral("%1 at T = %2: %3, not %4")
-                                    .arg(name)
-                                    .arg(t)
-                                    .arg(point.value)
-                                    .arg(want)));
+            QVERIFY2(near(point.value, want), qPrintable(QStringLiteral("%1 at T = %2: %3, not %4")
+                                                             .arg(name)
+                                                             .arg(t)
+                                                             .arg(point.value)
+                                                             .arg(want)));
         }
         ++checked;
     }
@@ -623,9 +621,8 @@ void DetailsWindowTest::fitHeadersStandOverTheirFigures() {
     report.dataFile = QStringLiteral("caudales-rio.txt");
     report.result = window->shownResult();
     report.extended = &extended;
-    const QList<QStringList> fit =
-        htmlTable(orvalia::ui::reportHtml(report), QStringLiteral("Estadístico"),
-                  QStringLiteral("Gumbel"));
+    const QList<QStringList> fit = htmlTable(
+        orvalia::ui::reportHtml(report), QStringLiteral("Estadístico"), QStringLiteral("Gumbel"));
     QCOMPARE(fit.size(), 1 + int(std::size(kFitColumns)));
     for (const FitColumn& column : kFitColumns) {
         int r = -1;
@@ -759,7 +756,8 @@ void DetailsWindowTest::levelIsShownAsItIs() {
 
     // Where the level is shown: the chart's title, the quantiles' title, the report
     // and the CSV's header.
-    const auto analysed = orvalia::analyzeData("310\n250\n180\n420\n205\n260\n330\n290\n150\n375\n");
+    const auto analysed =
+        orvalia::analyzeData("310\n250\n180\n420\n205\n260\n330\n290\n150\n375\n");
     QVERIFY(analysed.ok());
     const orvalia::AnalysisResult& result = analysed.value();
     const orvalia::ExtendedResult extended =
@@ -776,14 +774,14 @@ void DetailsWindowTest::levelIsShownAsItIs() {
     report.result = &result;
     report.extended = &extended;
     report.decimalSeparator = ',';
-    QVERIFY(orvalia::ui::reportHtml(report).contains(QStringLiteral("Nivel de confianza: ") +
-                                                     shown));
+    QVERIFY(
+        orvalia::ui::reportHtml(report).contains(QStringLiteral("Nivel de confianza: ") + shown));
     // The CSV with its decimal point.
     const QString csv = QString::fromUtf8(orvalia::ui::toCsv(
         orvalia::ui::observedTable(extended),
         orvalia::ui::studyFacts(QStringLiteral("datos.txt"), extended.options, '.')));
-    QVERIFY(csv.contains(QStringLiteral("\n# Nivel de confianza: ") + orvalia::ui::levelText(level, '.') +
-                         QLatin1Char('\n')));
+    QVERIFY(csv.contains(QStringLiteral("\n# Nivel de confianza: ") +
+                         orvalia::ui::levelText(level, '.') + QLatin1Char('\n')));
 }
 
 void DetailsWindowTest::everyRowAndColumnInView_data() {
@@ -852,8 +850,9 @@ void DetailsWindowTest::everyRowAndColumnInView() {
             for (int r = 0; r < table->rowCount(); ++r) {
                 const QModelIndex index = table->model()->index(r, c);
                 // Wide enough for its text, and in view.
-                QVERIFY2(table->columnWidth(c) >= table->itemDelegate()->sizeHint(option, index).width(),
-                         qPrintable(table->item(r, c)->text()));
+                QVERIFY2(
+                    table->columnWidth(c) >= table->itemDelegate()->sizeHint(option, index).width(),
+                    qPrintable(table->item(r, c)->text()));
                 const QRect cell = table->visualRect(index);
                 QVERIFY2(viewport.contains(cell),
                          qPrintable(QStringLiteral("%1 (%2, %3): %4 outside %5")
@@ -933,8 +932,9 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         const int columns = observed ? 4 : 1 + 3 * orvalia::kMethodCount;
         for (const QStringList& line : csv.rows) QCOMPARE(line.size(), columns);
         if (observed) {
-            QCOMPARE(csv.rows[0].join(','), QStringLiteral("Puesto,Valor,Probabilidad de excedencia,"
-                                                           "Periodo de retorno (años)"));
+            QCOMPARE(csv.rows[0].join(','),
+                     QStringLiteral("Puesto,Valor,Probabilidad de excedencia,"
+                                    "Periodo de retorno (años)"));
             QCOMPARE(csv.rows[1][1], QStringLiteral("310"));
             // 1/13 in full precision: Weibull's exceedance of the largest of 12 values.
             QCOMPARE(csv.rows[1][2].toDouble(), 1.0 / 13.0);
@@ -959,8 +959,9 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         QVERIFY(text.contains(QStringLiteral("MEDIA")));
         QVERIFY(text.contains(QStringLiteral("Desviación Estándar")));
         QVERIFY(text.contains(h.main.findChild<QLabel*>(QStringLiteral("SQRT8"))->text()));
-        QVERIFY(text.contains(QStringLiteral("Datos observados (posición de graficación de "
-                                             "Weibull)")));
+        QVERIFY(
+            text.contains(QStringLiteral("Datos observados (posición de graficación de "
+                                         "Weibull)")));
         QVERIFY(text.contains(QStringLiteral("Periodo de retorno de un valor")));
 
         // The report's tables of the observed data and of the query, as laid out.
@@ -977,10 +978,11 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         QCOMPARE(observed.size(), 1 + 12);
         for (int r = 1; r < observed.size(); ++r) {
             const orvalia::ObservedValue& o = extended.observed[static_cast<std::size_t>(r - 1)];
-            QCOMPARE(observed[r], (QStringList{QString::number(o.rank),
-                                               QString::fromStdString(orvalia::shortestNumber(o.value)),
-                                               format(o.exceedance, orvalia::kExceedancePattern),
-                                               format(1 / o.exceedance, "#0.00")}));
+            QCOMPARE(observed[r],
+                     (QStringList{QString::number(o.rank),
+                                  QString::fromStdString(orvalia::shortestNumber(o.value)),
+                                  format(o.exceedance, orvalia::kExceedancePattern),
+                                  format(1 / o.exceedance, "#0.00")}));
         }
         const QList<QStringList> query =
             htmlTable(html, QStringLiteral("Método"), QStringLiteral("T del valor"));
@@ -989,8 +991,8 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         const auto estimates = orvalia::quantilesAt(result, extended, 100);
         for (int m = 0; m < orvalia::kMethodCount; ++m) {
             QCOMPARE(query[m + 1][0], QString::fromUtf8(orvalia::MethodNames[m]));
-            QCOMPARE(query[m + 1][1],
-                     QString::fromStdString(orvalia::returnPeriodText(periods.returnPeriod[m], '.')));
+            QCOMPARE(query[m + 1][1], QString::fromStdString(
+                                          orvalia::returnPeriodText(periods.returnPeriod[m], '.')));
             QCOMPARE(query[m + 1][2], format(estimates[m].quantile, "#0.00"));
             QCOMPARE(query[m + 1][4], format(estimates[m].limits.upper, "#0.00"));
         }
