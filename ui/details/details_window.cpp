@@ -73,9 +73,10 @@ TypedNumber typedNumber(const QString& typed, char separator) {
     if (text.isEmpty()) return {};
     if (separator != '.' && !text.contains(QLatin1Char('.')))
         text.replace(QLatin1Char(separator), QLatin1Char('.'));
+    // Decimal with an exponent after E or D, hexadecimal or octal: the reader's forms.
     static const QRegularExpression whole(
-        QStringLiteral("^(?:[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eEdD][+-]?[0-9]+)?|&[hH][0-9a-"
-                       "fA-F]+|&[oO][0-7]+)$"));
+        QStringLiteral("^(?:[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eEdD][+-]?[0-9]+)?"
+                       "|&[hH][0-9a-fA-F]+|&[oO][0-7]+)$"));
     if (!whole.match(text).hasMatch()) return {TypedNumber::Kind::NotANumber};
     const LineValue read = parseLineValue(text.toStdString());
     if (!read.hasNumber) return {TypedNumber::Kind::NotANumber};
