@@ -113,9 +113,12 @@ QString reportHtml(const DetailsReport& report) {
         html += toHtml(queryTable(result, extended, report.value, report.returnPeriod), sep);
     }
 
+    // The observed data begin a page, so that their heading never stands alone at
+    // the foot of one; their header row repeats on the pages that follow.
     const DetailTable observed = observedTable(extended);
-    html +=
-        QStringLiteral("<h2>%1</h2>").arg(observed.title.toHtmlEscaped()) + toHtml(observed, sep);
+    html += QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>")
+                .arg(observed.title.toHtmlEscaped()) +
+            toHtml(observed, sep);
 
     const DetailTable fit = fitTable(extended);
     // The fit and the chart together on a page.

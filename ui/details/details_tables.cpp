@@ -330,10 +330,11 @@ QString toTabText(const DetailTable& table, char decimalSeparator) {
 
 QString toHtml(const DetailTable& table, char decimalSeparator) {
     QString html = QStringLiteral("<table class=\"data\" cellspacing=\"0\" cellpadding=\"3\">");
-    html += QStringLiteral("<tr>");
+    // The header row repeats at the top of each page the table runs on to.
+    html += QStringLiteral("<thead><tr>");
     for (const QString& header : table.headers)
         html += QStringLiteral("<th>%1</th>").arg(header.toHtmlEscaped());
-    html += QStringLiteral("</tr>");
+    html += QStringLiteral("</tr></thead>");
     for (const auto& row : table.rows) {
         html += QStringLiteral("<tr>");
         for (const TableCell& cell : row)

@@ -132,7 +132,8 @@ QByteArray toCsv(const DetailTable& table, const std::vector<StudyFact>& facts =
 // numbers in full precision and the given decimal separator.
 QString toTabText(const DetailTable& table, char decimalSeparator);
 
-// An HTML table of the shown texts, for the report.
+// An HTML table of the shown texts, for the report; its header row repeats on
+// every page the table runs on to.
 QString toHtml(const DetailTable& table, char decimalSeparator);
 
 // Fills a table widget with the headers and the shown texts, numbers right-aligned.
