@@ -91,7 +91,9 @@ private:
 // Return periods at which a curve is drawn: evenly spread on both abscissas, so
 // that the curve is smooth whichever axis is on show.
 std::vector<double> drawnPeriods(double first) {
-    constexpr int kSteps = 90;
+    // Forty steps on each abscissa draw the smooth curves without a visible corner;
+    // each period costs the SQRT-ET max band a quantile of every bootstrap replicate.
+    constexpr int kSteps = 40;
     std::vector<double> periods;
     const double lnFirst = std::log(first);
     const double lnLast = std::log(kLastDrawnPeriod);
