@@ -88,30 +88,12 @@ private:
     char separator_;
 };
 
-template <typename Distribution>
-double quantileAtPeriod(const std::optional<Distribution>& d, double period) {
-    if (!d) return std::numeric_limits<double>::quiet_NaN();
-    return quantile(*d, 1 - 1 / period);
-}
-
-double methodQuantile(const ExtendedResult& e, int method, double period) {
-    switch (method) {
-        case kGumbel:
-            return quantileAtPeriod(e.gumbel, period);
-        case kLogPearson3:
-            return quantileAtPeriod(e.lpiii, period);
-        case kSqrtEtMax:
-            return quantileAtPeriod(e.sqrtEtMax, period);
-        default:
-            break;
-    }
-    return std::numeric_limits<double>::quiet_NaN();
-}
-
 // Return periods at which a curve is drawn: evenly spread on both abscissas, so
 // that the curve is smooth whichever axis is on show.
 std::vector<double> drawnPeriods(double first) {
-    constexpr int kSteps = 90;
+    // Forty steps on each abscissa draw the smooth curves without a visible corner;
+    // each period costs the SQRT-ET max band a quantile of every bootstrap replicate.
+    constexpr int kSteps = 40;
     std::vector<double> periods;
     const double lnFirst = std::log(first);
     const double lnLast = std::log(kLastDrawnPeriod);
@@ -122,7 +104,17 @@ std::vector<double> drawnPeriods(double first) {
         const double y = yFirst + (yLast - yFirst) * i / kSteps;
         periods.push_back(1 / (1 - std::exp(-std::exp(-y))));
     }
-    for (double t : ReturnPeriods) periods.push_back(t);
+    // quantilesAt gives the results table's figures at the nine tabulated periods
+    // (Log-Pearson III from the interpolated factor table) and the exact ones
+    // elsewhere: the curves keep to the exact ones, so that they have no kinks.
+    periods.erase(std::remove_if(periods.begin(), periods.end(),
+                                 [](double t) {
+                                     for (double tabulated : ReturnPeriods)
+                                         if (std::abs(t - tabulated) <= 1e-9 * tabulated)
+                                             return true;
+                                     return false;
+                                 }),
+                  periods.end());
     std::sort(periods.begin(), periods.end());
     periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
     return periods;
@@ -173,37 +165,39 @@ double DetailsChart::axisKey(double returnPeriod) const {
     return scale_ == AxisScale::Logarithmic ? returnPeriod : gumbelReducedVariate(returnPeriod);
 }
 
-void DetailsChart::setAnalysis(const ExtendedResult& extended, char decimalSeparator) {
+void DetailsChart::setAnalysis(const AnalysisResult& result, const ExtendedResult& extended,
+                               char decimalSeparator) {
     separator_ = decimalSeparator;
     setLocale(plotLocale(decimalSeparator));
     level_ = extended.options.confidenceLevel;
     observed_ = extended.observed;
 
+    // Every curve and band starts at the smallest return period plotted: the
+    // smallest observed one, or just above one year.
     double first = kFirstPeriod;
     for (const ObservedValue& o : observed_) first = std::min(first, o.returnPeriod);
-    const std::vector<double> periods = drawnPeriods(first);
 
-    for (int m = 0; m < kMethodCount; ++m) {
-        Curve& curve = curves_[m];
-        curve = Curve{};
-        available_[m] = extended.available(Method(m));
-        if (!available_[m]) continue;
-        for (double t : periods) {
-            const double q = methodQuantile(extended, m, t);
-            if (!std::isfinite(q)) continue;
-            curve.periods.push_back(t);
-            curve.values.push_back(q);
-        }
-        const auto& limits = extended.methods[m]->limits;
-        for (int r = 0; r < kPeriodCount; ++r) {
-            if (!std::isfinite(limits[r].lower) || !std::isfinite(limits[r].upper)) continue;
-            curve.bandPeriods.push_back(ReturnPeriods[r]);
-            curve.lower.push_back(limits[r].lower);
-            curve.upper.push_back(limits[r].upper);
+    for (Curve& curve : curves_) curve = Curve{};
+    for (int m = 0; m < kMethodCount; ++m) available_[m] = extended.available(Method(m));
+    for (double t : drawnPeriods(first)) {
+        const auto estimates = quantilesAt(result, extended, t);
+        for (int m = 0; m < kMethodCount; ++m) {
+            if (!available_[m]) continue;
+            Curve& curve = curves_[m];
+            const QuantileEstimate& e = estimates[m];
+            if (std::isfinite(e.quantile)) {
+                curve.periods.push_back(t);
+                curve.values.push_back(e.quantile);
+            }
+            if (std::isfinite(e.limits.lower) && std::isfinite(e.limits.upper)) {
+                curve.bandPeriods.push_back(t);
+                curve.lower.push_back(e.limits.lower);
+                curve.upper.push_back(e.limits.upper);
+            }
         }
     }
-    title_->setText(
-        QStringLiteral("Curvas ajustadas y bandas de confianza al %1").arg(levelText(level_)));
+    title_->setText(QStringLiteral("Curvas ajustadas y bandas de confianza al %1")
+                        .arg(levelText(level_, separator_)));
     rebuild();
     resetView();
     replot();
@@ -286,11 +280,13 @@ void DetailsChart::rebuild() {
         fill.setAlpha(m == kGumbel ? 30 : 45);
 
         QCPGraph* lower = addGraph();
+        lower->setName(QString::fromUtf8(MethodNames[m]) + QStringLiteral(" inf."));
         lower->setPen(edgePen);
         lower->setData(keys(curve.bandPeriods), values(curve.lower), true);
         lower->removeFromLegend();
         lower->setVisible(shown);
         QCPGraph* upper = addGraph();
+        upper->setName(QString::fromUtf8(MethodNames[m]) + QStringLiteral(" sup."));
         upper->setPen(edgePen);
         upper->setBrush(fill);
         upper->setChannelFillGraph(lower);

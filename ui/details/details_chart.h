@@ -26,8 +26,13 @@ public:
     explicit DetailsChart(QWidget* parent = nullptr);
 
     // Draws what the analysis gives, numbers with the given decimal separator, and
-    // shows the whole of it.
-    void setAnalysis(const ExtendedResult& extended, char decimalSeparator);
+    // shows the whole of it. Each method's curve and band are its quantiles and
+    // limits (quantilesAt) from the smallest return period plotted to well beyond
+    // 1000 years; the observed data stand at their return periods 1 / q. The graphs
+    // are named: the method for its curve, "<method> inf." and "<method> sup." for
+    // its band's edges, "Datos observados" for the points.
+    void setAnalysis(const AnalysisResult& result, const ExtendedResult& extended,
+                     char decimalSeparator);
     // Nothing drawn: the axes only.
     void clearAnalysis();
 

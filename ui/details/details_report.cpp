@@ -77,15 +77,12 @@ QString reportHtml(const DetailsReport& report) {
     html += paragraph(QStringLiteral("Fecha: %1")
                           .arg(spanish.toString(report.made, QStringLiteral("d 'de' MMMM 'de' "
                                                                             "yyyy, HH:mm"))));
-    html += paragraph(
-        QStringLiteral("Posición de graficación: %1. Nivel de confianza: %2. Réplicas del "
-                       "bootstrap: %3 (semilla %4).")
-            .arg(QString::fromUtf8(
-                     PlottingPositionNames[static_cast<std::size_t>(options.plottingPosition)]),
-                 levelText(options.confidenceLevel))
-            .arg(options.replicates)
-            .arg(options.seed),
-        "small");
+    QStringList facts;
+    const auto studied = studyFacts(report.dataFile, options, sep);
+    // The file is named above; the options follow in one line.
+    for (std::size_t i = 1; i < studied.size(); ++i)
+        facts << QStringLiteral("%1: %2.").arg(studied[i].key, studied[i].value);
+    html += paragraph(facts.join(QLatin1Char(' ')), "small");
 
     const QStringList warnings = detailWarnings(result, extended, sep);
     if (!warnings.isEmpty()) {
@@ -97,9 +94,31 @@ QString reportHtml(const DetailsReport& report) {
     html += QStringLiteral("<h2>Estadísticos de la muestra</h2>") + statisticsTable(texts, sep);
     html += QStringLiteral("<h2>Resultados</h2>") + gridTable(texts, sep);
 
-    const DetailTable quantiles = quantileTable(result, extended);
+    const DetailTable quantiles = quantileTable(result, extended, sep);
     html +=
         QStringLiteral("<h2>%1</h2>").arg(quantiles.title.toHtmlEscaped()) + toHtml(quantiles, sep);
+
+    if (report.value || report.returnPeriod) {
+        html += QStringLiteral("<h2>Periodo de retorno de un valor</h2>");
+        QStringList asked;
+        if (report.value)
+            asked << QStringLiteral("periodo de retorno del valor %1 («T del valor»)")
+                         .arg(shownText(TableCell::of(*report.value, {}), sep));
+        if (report.returnPeriod)
+            asked << QStringLiteral("cuantil con sus límites para T = %1 años")
+                         .arg(shownText(TableCell::of(*report.returnPeriod, {}), sep));
+        QString question = asked.join(QStringLiteral("; "));
+        question[0] = question[0].toUpper();
+        html += paragraph(question + QLatin1Char('.'));
+        html += toHtml(queryTable(result, extended, report.value, report.returnPeriod), sep);
+    }
+
+    // The observed data begin a page, so that their heading never stands alone at
+    // the foot of one; their header row repeats on the pages that follow.
+    const DetailTable observed = observedTable(extended);
+    html += QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>")
+                .arg(observed.title.toHtmlEscaped()) +
+            toHtml(observed, sep);
 
     const DetailTable fit = fitTable(extended);
     // The fit and the chart together on a page.

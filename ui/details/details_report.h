@@ -1,7 +1,7 @@
 // "Informe PDF": the detailed analysis as one vector PDF for a study's appendix:
 // the data file and the date, the options, the warnings, the statistics and the
 // main results grid, the quantiles with their confidence limits, the goodness of
-// fit with its reading, and the chart.
+// fit with its reading, the observed data, the window's query, and the chart.
 #pragma once
 
 #include <QDateTime>
@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "orvalia/analysis.h"
 #include "orvalia/extended.h"
@@ -24,6 +25,10 @@ struct DetailsReport {
     const AnalysisResult* result = nullptr;
     const ExtendedResult* extended = nullptr;
     char decimalSeparator = '.';
+    // The window's query: the value whose return periods are wanted and the return
+    // period whose quantiles are wanted; the report's query section holds the ones given.
+    std::optional<double> value;
+    std::optional<double> returnPeriod;
     // Dots per inch of the pages' units: that of the screen the chart is laid out
     // for, so that the chart's texts keep their size beside its lines.
     int resolution = 96;

@@ -4,6 +4,8 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "orvalia/text.h"
@@ -54,20 +56,64 @@ QString shownText(const TableCell& cell, char decimalSeparator) {
     if (!cell.number) return cell.text;
     const double v = *cell.number;
     if (std::isnan(v)) return QStringLiteral("—");
+    if (cell.display != nullptr) {
+        const std::string shown = cell.display(v, decimalSeparator);
+        if (!shown.empty()) return QString::fromStdString(shown);
+    }
     if (std::isinf(v)) return v > 0 ? QStringLiteral("∞") : QStringLiteral("−∞");
     if (cell.pattern.empty()) return QString::fromStdString(shortestNumber(v, decimalSeparator));
     return QString::fromStdString(formatNumber(v, cell.pattern, decimalSeparator));
 }
 
-QString levelText(double confidenceLevel) {
-    return QStringLiteral("%1 %").arg(std::lround(confidenceLevel * 100));
+QString levelText(double confidenceLevel, char decimalSeparator) {
+    // The level read back from a percentage text is the nearest double to it, within
+    // a rounding or two of the division by 100.
+    const double percent = confidenceLevel * 100;
+    const double tolerance = 4 * std::numeric_limits<double>::epsilon() * std::abs(confidenceLevel);
+    auto readsBack = [&](const std::string& text) {
+        char* end = nullptr;
+        const double read = std::strtod(text.c_str(), &end);
+        return end != text.c_str() && std::abs(read / 100 - confidenceLevel) <= tolerance;
+    };
+    auto shown = [](std::string text, char separator) {
+        std::replace(text.begin(), text.end(), '.', separator);
+        return QStringLiteral("%1 %").arg(QString::fromStdString(text));
+    };
+    // Fixed decimals, as few as read back; a level below a millionth of a millionth
+    // in the fewest significant digits that do.
+    std::string pattern = "0";
+    for (int decimals = 0; decimals <= 15; ++decimals) {
+        if (decimals == 1) pattern += '.';
+        if (decimals >= 1) pattern += '0';
+        const std::string text = formatNumber(percent, pattern, '.');
+        if (readsBack(text)) return shown(text, decimalSeparator);
+    }
+    for (int digits = 1; digits <= 17; ++digits) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*g", digits, percent);
+        if (readsBack(text) || digits == 17) return shown(text, decimalSeparator);
+    }
+    return {};
 }
 
-DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended) {
+std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options,
+                                  char sep) {
+    return {
+        {QStringLiteral("Archivo de datos"), dataFile},
+        {QStringLiteral("Posición de graficación"),
+         QString::fromUtf8(
+             PlottingPositionNames[static_cast<std::size_t>(options.plottingPosition)])},
+        {QStringLiteral("Nivel de confianza"), levelText(options.confidenceLevel, sep)},
+        {QStringLiteral("Réplicas del bootstrap"), QString::number(options.replicates)},
+        {QStringLiteral("Semilla"), QString::number(options.seed)},
+    };
+}
+
+DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended, char sep) {
     DetailTable table;
     table.key = QStringLiteral("cuantiles");
     table.title = QStringLiteral("Cuantiles y límites de confianza al %1")
-                      .arg(levelText(extended.options.confidenceLevel));
+                      .arg(levelText(extended.options.confidenceLevel, sep));
     table.headers << QStringLiteral("TR (años)");
     for (int m = 0; m < kMethodCount; ++m)
         table.headers << methodName(m) << methodName(m) + QStringLiteral(" inf.")
@@ -86,13 +132,23 @@ DetailTable fitTable(const ExtendedResult& extended) {
     DetailTable table;
     table.key = QStringLiteral("ajuste");
     table.title = QStringLiteral("Bondad de ajuste");
-    table.headers << QStringLiteral("Método") << QStringLiteral("Puesto")
-                  << QStringLiteral("A² Anderson–Darling") << QStringLiteral("p A²")
-                  << QStringLiteral("D Kolmogorov–Smirnov") << QStringLiteral("p D")
+    // Short headers, so that the fourteen columns fit the window; the words are in
+    // the descriptions.
+    table.headers << QStringLiteral("Método") << QStringLiteral("Puesto") << QStringLiteral("A²")
+                  << QStringLiteral("p A²") << QStringLiteral("D") << QStringLiteral("p D")
                   << QStringLiteral("PPCC") << QStringLiteral("p PPCC") << QStringLiteral("χ²")
-                  << QStringLiteral("p χ²") << QStringLiteral("p χ² asintótico")
-                  << QStringLiteral("Clases χ²") << QStringLiteral("Grados de libertad")
-                  << QStringLiteral("Réplicas usadas");
+                  << QStringLiteral("p χ²") << QStringLiteral("p χ² asint.")
+                  << QStringLiteral("Clases") << QStringLiteral("G. l.")
+                  << QStringLiteral("Réplicas");
+    table.descriptions << QString() << QStringLiteral("Puesto por A²")
+                       << QStringLiteral("A² de Anderson–Darling") << QStringLiteral("p de A²")
+                       << QStringLiteral("D de Kolmogorov–Smirnov") << QStringLiteral("p de D")
+                       << QStringLiteral("PPCC (correlación del gráfico de probabilidad)")
+                       << QStringLiteral("p del PPCC") << QStringLiteral("χ² de Pearson")
+                       << QStringLiteral("p de χ² (bootstrap)")
+                       << QStringLiteral("p de χ² asintótico") << QStringLiteral("Clases de χ²")
+                       << QStringLiteral("Grados de libertad de χ²")
+                       << QStringLiteral("Réplicas del bootstrap usadas");
 
     std::vector<int> order;
     for (int m = 0; m < kMethodCount; ++m)
@@ -143,7 +199,7 @@ DetailTable observedTable(const ExtendedResult& extended) {
     for (const ObservedValue& o : extended.observed)
         table.rows.push_back({TableCell::of(o.rank, kWholePattern), TableCell::of(o.value, {}),
                               TableCell::of(o.exceedance, kExceedancePattern),
-                              TableCell::of(o.returnPeriod, kQuantilePattern)});
+                              TableCell::ofPeriod(o.returnPeriod)});
     return table;
 }
 
@@ -161,7 +217,7 @@ DetailTable queryTable(const AnalysisResult& result, const ExtendedResult& exten
     if (returnPeriod) estimates = quantilesAt(result, extended, *returnPeriod);
     for (int m = 0; m < kMethodCount; ++m) {
         std::vector<TableCell> row = {TableCell::of(methodName(m)),
-                                      TableCell::of(periods[m], kQuantilePattern)};
+                                      TableCell::ofPeriod(periods[m])};
         appendEstimate(row, estimates[m]);
         table.rows.push_back(std::move(row));
     }
@@ -211,7 +267,7 @@ QStringList detailWarnings(const AnalysisResult& result, const ExtendedResult& e
             lines << QStringLiteral(
                          "%1: los límites de confianza al %2 no se pueden formar para "
                          "%3 de los %4 periodos de retorno con %5 datos.")
-                         .arg(methodName(m), levelText(extended.options.confidenceLevel))
+                         .arg(methodName(m), levelText(extended.options.confidenceLevel, sep))
                          .arg(missing)
                          .arg(kPeriodCount)
                          .arg(result.stats.count);
@@ -234,7 +290,7 @@ DetailTable transposed(const DetailTable& table, const QString& corner) {
     out.headers << corner;
     for (const auto& row : table.rows) out.headers << (row.empty() ? QString() : row.front().text);
     for (int c = 1; c < table.headers.size(); ++c) {
-        std::vector<TableCell> row = {TableCell::of(table.headers[c])};
+        std::vector<TableCell> row = {TableCell::of(table.description(c))};
         for (const auto& original : table.rows)
             row.push_back(static_cast<std::size_t>(c) < original.size()
                               ? original[static_cast<std::size_t>(c)]
@@ -244,8 +300,10 @@ DetailTable transposed(const DetailTable& table, const QString& corner) {
     return out;
 }
 
-QByteArray toCsv(const DetailTable& table) {
+QByteArray toCsv(const DetailTable& table, const std::vector<StudyFact>& facts) {
     QStringList lines;
+    for (const StudyFact& fact : facts)
+        lines << csvField(QStringLiteral("# %1: %2").arg(fact.key, fact.value));
     QStringList fields;
     for (const QString& header : table.headers) fields << csvField(header);
     lines << fields.join(QLatin1Char(','));
@@ -272,10 +330,11 @@ QString toTabText(const DetailTable& table, char decimalSeparator) {
 
 QString toHtml(const DetailTable& table, char decimalSeparator) {
     QString html = QStringLiteral("<table class=\"data\" cellspacing=\"0\" cellpadding=\"3\">");
-    html += QStringLiteral("<tr>");
+    // The header row repeats at the top of each page the table runs on to.
+    html += QStringLiteral("<thead><tr>");
     for (const QString& header : table.headers)
         html += QStringLiteral("<th>%1</th>").arg(header.toHtmlEscaped());
-    html += QStringLiteral("</tr>");
+    html += QStringLiteral("</tr></thead>");
     for (const auto& row : table.rows) {
         html += QStringLiteral("<tr>");
         for (const TableCell& cell : row)
@@ -293,6 +352,9 @@ void showInTable(const DetailTable& table, char decimalSeparator, QTableWidget& 
     widget.setColumnCount(static_cast<int>(table.headers.size()));
     widget.setRowCount(static_cast<int>(table.rows.size()));
     widget.setHorizontalHeaderLabels(table.headers);
+    for (int c = 0; c < table.headers.size(); ++c)
+        if (c < table.descriptions.size() && !table.descriptions[c].isEmpty())
+            widget.horizontalHeaderItem(c)->setToolTip(table.descriptions[c]);
     for (int r = 0; r < static_cast<int>(table.rows.size()); ++r) {
         const auto& row = table.rows[static_cast<std::size_t>(r)];
         for (int c = 0; c < static_cast<int>(row.size()); ++c) {

@@ -28,18 +28,27 @@ inline constexpr std::string_view kShownFitStatisticPattern = kStatPattern;
 inline constexpr std::string_view kWholePattern = "#0";
 
 // One cell: a number, shown with its pattern (or, with no pattern, as the shortest
-// text that reads back to it) and written in full precision, or a text. A number
-// that is not-a-number is an empty cell ("—" on screen). Numbers are aligned right,
-// texts left, except a figure: a number already written as a text (the main grid's).
+// text that reads back to it; or by its own display function) and written in full
+// precision, or a text. A number that is not-a-number is an empty cell ("—" on
+// screen). Numbers are aligned right, texts left, except a figure: a number
+// already written as a text (the main grid's).
 struct TableCell {
+    using Display = std::string (*)(double, char);
+
     std::optional<double> number;
     std::string_view pattern;
     QString text;
     bool figure = false;
+    Display display = nullptr;  // when set, the shown text of a number that is not NaN
 
     static TableCell of(double v, std::string_view pattern) { return {v, pattern, {}, false}; }
     static TableCell of(const QString& text) { return {std::nullopt, {}, text, false}; }
     static TableCell ofFigure(const QString& text) { return {std::nullopt, {}, text, true}; }
+    // A return period in years, shown as the core writes it ("> 1000000" beyond a
+    // million years).
+    static TableCell ofPeriod(double years) {
+        return {years, kQuantilePattern, {}, false, &returnPeriodText};
+    }
 
     bool alignedRight() const { return number.has_value() || figure; }
 };
@@ -48,19 +57,40 @@ struct DetailTable {
     QString key;    // for file names: "cuantiles", "ajuste", "observados"
     QString title;  // for people
     QStringList headers;
+    // What each header stands for, in words, where the header is an abbreviation
+    // (the window's tooltips, the report's rows); empty or shorter: the header says it.
+    QStringList descriptions;
     std::vector<std::vector<TableCell>> rows;
+
+    QString description(int column) const {
+        return column < descriptions.size() && !descriptions[column].isEmpty()
+                   ? descriptions[column]
+                   : headers.value(column);
+    }
 };
+
+// What a study's export says about where its figures come from: the data file,
+// the plotting position, the confidence level and the bootstrap, as key and value.
+struct StudyFact {
+    QString key;
+    QString value;
+};
+std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options,
+                                  char decimalSeparator);
 
 // The text of a cell on screen and in the report: the pattern with the given
 // decimal separator, "—" for not-a-number, "∞" for an infinity.
 QString shownText(const TableCell& cell, char decimalSeparator);
 
-// Confidence level as people write it: "90 %".
-QString levelText(double confidenceLevel);
+// Confidence level as a percentage with as many decimals as it needs to read back
+// to the level ("90 %", "97,5 %", "99,99999 %"), up to fifteen; beyond, the
+// shortest text of the percentage ("1e-298 %").
+QString levelText(double confidenceLevel, char decimalSeparator);
 
 // Quantiles and their confidence limits for the nine return periods, three columns
 // a method. A method that could not be fitted has empty cells.
-DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended);
+DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended,
+                          char decimalSeparator);
 
 // The goodness of fit of each method, best first by its Anderson–Darling rank;
 // the methods that could not be fitted last, marked so.
@@ -86,20 +116,24 @@ QStringList detailWarnings(const AnalysisResult& result, const ExtendedResult& e
                            char decimalSeparator);
 
 // The same table with rows and columns swapped: `corner` and the first column's
-// texts become the headers, and every other header the first cell of a row. For a
+// texts become the headers, and every other header's description the first cell
+// of a row. For a
 // table of few rows and many columns on a narrow page.
 DetailTable transposed(const DetailTable& table, const QString& corner);
 
-// CSV: a header line and one line a row, "," between fields, numbers in full
-// precision with "." as the decimal point, empty for not-a-number; fields quoted
-// where they hold a comma, a quote or a line break. UTF-8, lines ending in LF.
-QByteArray toCsv(const DetailTable& table);
+// CSV: first a line "# key: value" for each fact (one field each, so that a
+// spreadsheet shows it in the first column), then a header line and one line a
+// row, "," between fields, numbers in full precision with "." as the decimal point,
+// empty for not-a-number; fields quoted where they hold a comma, a quote or a line
+// break. UTF-8, lines ending in LF.
+QByteArray toCsv(const DetailTable& table, const std::vector<StudyFact>& facts = {});
 
 // Tab-separated lines for a spreadsheet's paste: the headers, then the rows with
 // numbers in full precision and the given decimal separator.
 QString toTabText(const DetailTable& table, char decimalSeparator);
 
-// An HTML table of the shown texts, for the report.
+// An HTML table of the shown texts, for the report; its header row repeats on
+// every page the table runs on to.
 QString toHtml(const DetailTable& table, char decimalSeparator);
 
 // Fills a table widget with the headers and the shown texts, numbers right-aligned.

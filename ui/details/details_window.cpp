@@ -18,7 +18,9 @@
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -37,6 +39,7 @@
 #include "details_report.h"
 #include "main_window.h"
 #include "orvalia/numfmt.h"
+#include "orvalia/sample.h"
 
 namespace orvalia::ui {
 
@@ -47,17 +50,38 @@ constexpr std::array<double, 4> kConfidenceLevels = {0.80, 0.90, 0.95, 0.99};
 // The return period the reverse query starts with.
 const QString kDefaultQueryPeriod = QStringLiteral("100");
 
+// The chart's picture in a PNG has at least this many pixels for each of the screen's.
+constexpr qreal kExportPixelRatio = 2;
+
 const char* const kCheckBoxNames[kMethodCount] = {"showGumbel", "showLpiii", "showSqrtEtMax"};
 
 QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
-// A number typed by the user: with the locale's decimal separator or with ".".
-std::optional<double> typedNumber(const QString& text, char separator) {
-    const std::string bytes = text.trimmed().toStdString();
-    if (bytes.empty()) return std::nullopt;
-    if (auto v = parseNumber(bytes, separator)) return v;
-    if (separator != '.') return parseNumber(bytes, '.');
-    return std::nullopt;
+// A number typed by the user, read by the data files' reader, so that what a data
+// file may hold may be typed too ("1e3", "1,5D2", "&H3E8"), with the locale's
+// decimal separator or with ".". The reader takes the number at the start of a
+// line; here the whole text must be one, so "12 mm" or "1.234,5" are refused.
+struct TypedNumber {
+    enum class Kind { Empty, Number, NotANumber, OutOfRange };
+    Kind kind = Kind::Empty;
+    double value = 0;
+};
+
+TypedNumber typedNumber(const QString& typed, char separator) {
+    QString text = typed;
+    text.remove(QRegularExpression(QStringLiteral("[ \\t]")));
+    if (text.isEmpty()) return {};
+    if (separator != '.' && !text.contains(QLatin1Char('.')))
+        text.replace(QLatin1Char(separator), QLatin1Char('.'));
+    // Decimal with an exponent after E or D, hexadecimal or octal: the reader's forms.
+    static const QRegularExpression whole(
+        QStringLiteral("^(?:[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eEdD][+-]?[0-9]+)?"
+                       "|&[hH][0-9a-fA-F]+|&[oO][0-7]+)$"));
+    if (!whole.match(text).hasMatch()) return {TypedNumber::Kind::NotANumber};
+    const LineValue read = parseLineValue(text.toStdString());
+    if (!read.hasNumber) return {TypedNumber::Kind::NotANumber};
+    if (read.outOfRange) return {TypedNumber::Kind::OutOfRange};
+    return {TypedNumber::Kind::Number, read.value};
 }
 
 QTableWidget* makeTable(const char* name) {
@@ -139,6 +163,9 @@ DetailsWindow::DetailsWindow(MainWindow& main, Dialogs& dialogs, int replicates)
     splitter->setObjectName(QStringLiteral("detailsSplitter"));
     splitter->addWidget(top);
     splitter->addWidget(buildTables());
+    // Neither part may vanish: the tables keep every row and column in view.
+    top->setChildrenCollapsible(false);
+    splitter->setChildrenCollapsible(false);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setSizes({360, 250});
@@ -191,7 +218,8 @@ void DetailsWindow::buildControls(QWidget* central) {
 
     confidenceLevel_ = new QComboBox(central);
     confidenceLevel_->setObjectName(QStringLiteral("confidenceLevel"));
-    for (double level : kConfidenceLevels) confidenceLevel_->addItem(levelText(level), level);
+    for (double level : kConfidenceLevels)
+        confidenceLevel_->addItem(levelText(level, localeDecimalSeparator()), level);
     caption(QStringLiteral("&Nivel de confianza:"), confidenceLevel_);
 
     axisScale_ = new QComboBox(central);
@@ -488,10 +516,11 @@ void DetailsWindow::applyShown() {
     warnings_->setVisible(!warnings.isEmpty());
     fitReading_->setText(fitReading(extended, sep));
 
-    const DetailTable quantiles = quantileTable(result, extended);
+    const DetailTable quantiles = quantileTable(result, extended, sep);
     showInTable(quantiles, sep, *quantilesTable_);
     showInTable(fitTable(extended), sep, *fitTable_);
     showInTable(observedTable(extended), sep, *observedTable_);
+    for (QTableWidget* table : {quantilesTable_, fitTable_, observedTable_}) fitToContents(*table);
     tabs_->setTabToolTip(0, quantiles.title);
 
     for (int m = 0; m < kMethodCount; ++m) {
@@ -500,12 +529,26 @@ void DetailsWindow::applyShown() {
         shownMethods_[m]->setToolTip(available ? QString()
                                                : QStringLiteral("Método no disponible"));
     }
-    chart_->setAnalysis(extended, sep);
+    chart_->setAnalysis(result, extended, sep);
     for (int m = 0; m < kMethodCount; ++m)
         if (!shownMethods_[m]->isChecked()) chart_->setMethodShown(m, false);
     updateQuery();
     updateTitle();
     for (QAction* action : exportActions_) action->setEnabled(true);
+}
+
+void DetailsWindow::fitToContents(QTableWidget& table) {
+    table.resizeColumnsToContents();
+    const int frame = 2 * table.frameWidth();
+    const int width = table.horizontalHeader()->length() + frame;
+    const int height =
+        table.horizontalHeader()->sizeHint().height() + table.verticalHeader()->length() + frame;
+    if (&table == observedTable_) {
+        // Its rows are as many as the data: they scroll, its columns do not.
+        table.setMinimumWidth(width + table.verticalScrollBar()->sizeHint().width());
+        return;
+    }
+    table.setMinimumSize(width, height);
 }
 
 void DetailsWindow::clearShown() {
@@ -523,28 +566,73 @@ void DetailsWindow::clearShown() {
     for (QAction* action : exportActions_) action->setEnabled(false);
 }
 
+std::optional<double> DetailsWindow::queriedValue(QStringList* problems) const {
+    const QString typed = valueInput_->text().trimmed();
+    const TypedNumber read = typedNumber(typed, localeDecimalSeparator());
+    QString problem;
+    switch (read.kind) {
+        case TypedNumber::Kind::Empty:
+            return std::nullopt;
+        case TypedNumber::Kind::NotANumber:
+            problem = QStringLiteral("«%1» no es un número.").arg(typed);
+            break;
+        case TypedNumber::Kind::OutOfRange:
+            break;
+        case TypedNumber::Kind::Number:
+            if (!(read.value > 0))
+                problem = QStringLiteral(
+                              "El valor «%1» no es mayor que 0; los valores deben ser positivos.")
+                              .arg(typed);
+            else if (read.value >= kSmallestValue && read.value <= kLargestValue)
+                return read.value;
+            break;
+    }
+    // The values a data file may hold, and no others.
+    if (problem.isEmpty())
+        problem = QStringLiteral(
+                      "El valor «%1» está fuera del rango admitido: los valores deben estar "
+                      "entre 1e-100 y 1e100.")
+                      .arg(typed);
+    if (problems != nullptr) *problems << problem;
+    return std::nullopt;
+}
+
+std::optional<double> DetailsWindow::queriedPeriod(QStringList* problems) const {
+    const QString typed = periodInput_->text().trimmed();
+    const TypedNumber read = typedNumber(typed, localeDecimalSeparator());
+    QString problem;
+    switch (read.kind) {
+        case TypedNumber::Kind::Empty:
+            return std::nullopt;
+        case TypedNumber::Kind::NotANumber:
+            problem = QStringLiteral("«%1» no es un número.").arg(typed);
+            break;
+        case TypedNumber::Kind::OutOfRange:
+            problem = QStringLiteral("El periodo de retorno no puede pasar de 1e100 años.");
+            break;
+        case TypedNumber::Kind::Number:
+            if (!(read.value > 1))
+                problem = QStringLiteral("El periodo de retorno debe ser mayor que 1 año.");
+            else if (read.value > kLargestValue)
+                problem = QStringLiteral("El periodo de retorno no puede pasar de 1e100 años.");
+            else
+                return read.value;
+            break;
+    }
+    if (problems != nullptr) *problems << problem;
+    return std::nullopt;
+}
+
 void DetailsWindow::updateQuery() {
     if (!shownExtended_) return;
     const char sep = localeDecimalSeparator();
     QStringList problems;
-    std::optional<double> value = typedNumber(valueInput_->text(), sep);
-    if (!valueInput_->text().trimmed().isEmpty() && (!value || !std::isfinite(*value))) {
-        problems << QStringLiteral("«%1» no es un número.").arg(valueInput_->text().trimmed());
-        value.reset();
-    }
-    std::optional<double> period = typedNumber(periodInput_->text(), sep);
-    if (!periodInput_->text().trimmed().isEmpty()) {
-        if (!period || !std::isfinite(*period)) {
-            problems << QStringLiteral("«%1» no es un número.").arg(periodInput_->text().trimmed());
-            period.reset();
-        } else if (*period <= 1) {
-            problems << QStringLiteral("El periodo de retorno debe ser mayor que 1 año.");
-            period.reset();
-        }
-    }
+    const std::optional<double> value = queriedValue(&problems);
+    const std::optional<double> period = queriedPeriod(&problems);
     queryMessage_->setText(problems.join(QLatin1Char(' ')));
     queryMessage_->setVisible(!problems.isEmpty());
     showInTable(queryTable(*shownResult_, *shownExtended_, value, period), sep, *queryTable_);
+    fitToContents(*queryTable_);
 }
 
 void DetailsWindow::updateTitle() {
@@ -562,7 +650,7 @@ DetailTable DetailsWindow::currentTable() const {
         default:
             break;
     }
-    return quantileTable(*shownResult_, *shownExtended_);
+    return quantileTable(*shownResult_, *shownExtended_, localeDecimalSeparator());
 }
 
 QString DetailsWindow::suggestedName(const QString& what, const char* suffix) const {
@@ -576,7 +664,9 @@ void DetailsWindow::exportChartCommand() {
     if (lastChartName_.isEmpty()) lastChartName_ = suggestedName(QStringLiteral("grafico"), "png");
     ChartPicture picture;
     picture.size = chart_->size();
-    picture.pixelRatio = chart_->devicePixelRatioF();
+    // At least twice the screen's pixels, so that the picture stays sharp in a
+    // document or on a projector.
+    picture.pixelRatio = std::max<qreal>(kExportPixelRatio, chart_->devicePixelRatioF());
     picture.paint = [this, size = picture.size](QPainter& painter) {
         chart_->paintAsVectors(painter, size);
     };
@@ -595,7 +685,8 @@ void DetailsWindow::exportCsvCommand() {
     const std::optional<QString> chosen = dialogs_.chooseSaveFile(this, request);
     if (!chosen) return;
     lastCsvName_ = *chosen;
-    const QByteArray bytes = toCsv(table);
+    const QByteArray bytes = toCsv(
+        table, studyFacts(QDir::toNativeSeparators(shownFile_), shownExtended_->options, '.'));
     writeFileAtomically(dialogs_, this, *chosen,
                         QStringLiteral("No se pudo guardar la tabla en «%1».")
                             .arg(QDir::toNativeSeparators(*chosen)),
@@ -629,6 +720,8 @@ void DetailsWindow::reportPdfCommand() {
     report.extended = &*shownExtended_;
     report.decimalSeparator = localeDecimalSeparator();
     report.resolution = chart_->logicalDpiY();
+    report.value = queriedValue(nullptr);
+    report.returnPeriod = queriedPeriod(nullptr);
     report.paintChart = [this](QPainter& painter, const QSize& size) {
         chart_->paintAsVectors(painter, size);
     };

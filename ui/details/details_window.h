@@ -110,6 +110,13 @@ private:
     void applyShown();
     void clearShown();
     void updateQuery();
+    // The typed value and return period when they can be asked; otherwise empty,
+    // and what is wrong with them appended to `problems`.
+    std::optional<double> queriedValue(QStringList* problems) const;
+    std::optional<double> queriedPeriod(QStringList* problems) const;
+    // Sizes the table's columns and its least size to what it holds, so that the
+    // layout never cuts a row or a column of it.
+    void fitToContents(QTableWidget& table);
     void updateTitle();
     QString suggestedName(const QString& what, const char* suffix) const;
 

@@ -13,14 +13,22 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleFactory>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QToolTip>
 #include <QtTest>
+#include <cmath>
 
 #include "commands/tests/fake_dialogs.h"
 #include "details_chart.h"
+#include "details_report.h"
+#include "details_tables.h"
 #include "details_window.h"
 #include "frequency_chart.h"
 #include "main_window.h"
@@ -43,6 +51,10 @@ constexpr int kEndlessReplicates = orvalia::kMaxReplicates;
 
 QString dataPath(const char* name) {
     return QDir(QStringLiteral(ORVALIA_UI_TEST_DATA)).absoluteFilePath(QString::fromLatin1(name));
+}
+QString detailsDataPath(const char* name) {
+    return QDir(QStringLiteral(ORVALIA_DETAILS_TEST_DATA))
+        .absoluteFilePath(QString::fromLatin1(name));
 }
 QString examplePath(const char* name) {
     return QDir(QStringLiteral(ORVALIA_EXAMPLES)).absoluteFilePath(QString::fromLatin1(name));
@@ -132,6 +144,112 @@ QString pdfText(const QString& path) {
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
+// The tables of an HTML text as the report lays them out: each a list of rows of
+// cell texts.
+QList<QList<QStringList>> htmlTables(const QString& html) {
+    QTextDocument document;
+    document.setHtml(html);
+    QList<QList<QStringList>> tables;
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (table == nullptr) continue;
+        QList<QStringList> rows;
+        for (int r = 0; r < table->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor cursor = cell.firstCursorPosition();
+                cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                cells << cursor.selectedText();
+            }
+            rows << cells;
+        }
+        tables << rows;
+    }
+    return tables;
+}
+
+// The table whose first row begins with `corner` and holds `header`.
+QList<QStringList> htmlTable(const QString& html, const QString& corner, const QString& header) {
+    for (const auto& table : htmlTables(html))
+        if (!table.isEmpty() && !table[0].isEmpty() && table[0][0] == corner &&
+            table[0].contains(header))
+            return table;
+    return {};
+}
+
+// A CSV export: its "# key: value" lines and its table.
+struct CsvFile {
+    QStringList facts;
+    QList<QStringList> rows;  // the header line first
+};
+CsvFile readCsv(const QString& path) {
+    CsvFile csv;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return csv;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("\"#")))
+            csv.facts << line;
+        else
+            csv.rows << line.split(',');
+    }
+    return csv;
+}
+
+// A column of the goodness-of-fit table: its header, the words of it in the report,
+// the figure of the core's FitStatistics under it and the pattern it is shown in.
+struct FitColumn {
+    const char* header;
+    const char* description;
+    double (*figure)(const orvalia::MethodExtended&);
+    std::string_view pattern;
+};
+const FitColumn kFitColumns[] = {
+    {"Puesto", "Puesto por A²", [](const orvalia::MethodExtended& m) { return double(m.fit.rank); },
+     orvalia::ui::kWholePattern},
+    {"A²", "A² de Anderson–Darling", [](const orvalia::MethodExtended& m) { return m.fit.ad; },
+     orvalia::ui::kShownFitStatisticPattern},
+    {"p A²", "p de A²", [](const orvalia::MethodExtended& m) { return m.fit.adP; },
+     orvalia::kPValuePattern},
+    {"D", "D de Kolmogorov–Smirnov", [](const orvalia::MethodExtended& m) { return m.fit.ks; },
+     orvalia::ui::kShownFitStatisticPattern},
+    {"p D", "p de D", [](const orvalia::MethodExtended& m) { return m.fit.ksP; },
+     orvalia::kPValuePattern},
+    {"PPCC", "PPCC (correlación del gráfico de probabilidad)",
+     [](const orvalia::MethodExtended& m) { return m.fit.ppcc; }, orvalia::kFitStatisticPattern},
+    {"p PPCC", "p del PPCC", [](const orvalia::MethodExtended& m) { return m.fit.ppccP; },
+     orvalia::kPValuePattern},
+    {"χ²", "χ² de Pearson", [](const orvalia::MethodExtended& m) { return m.fit.chi2; },
+     orvalia::ui::kShownFitStatisticPattern},
+    {"p χ²", "p de χ² (bootstrap)", [](const orvalia::MethodExtended& m) { return m.fit.chi2P; },
+     orvalia::kPValuePattern},
+    {"p χ² asint.", "p de χ² asintótico",
+     [](const orvalia::MethodExtended& m) { return m.fit.chi2AsymptoticP; },
+     orvalia::kPValuePattern},
+    {"Clases", "Clases de χ²",
+     [](const orvalia::MethodExtended& m) { return double(m.fit.chi2Classes); },
+     orvalia::ui::kWholePattern},
+    {"G. l.", "Grados de libertad de χ²",
+     [](const orvalia::MethodExtended& m) { return double(m.fit.chi2DegreesOfFreedom); },
+     orvalia::ui::kWholePattern},
+    {"Réplicas", "Réplicas del bootstrap usadas",
+     [](const orvalia::MethodExtended& m) { return double(m.usedReplicates); },
+     orvalia::ui::kWholePattern},
+};
+
+int methodNamed(const QString& name) {
+    for (int m = 0; m < orvalia::kMethodCount; ++m)
+        if (name == QString::fromUtf8(orvalia::MethodNames[m])) return m;
+    return -1;
+}
+
+// The return period of an abscissa of the chart.
+double periodOfKey(double key, orvalia::ui::AxisScale scale) {
+    return scale == orvalia::ui::AxisScale::Logarithmic ? key : 1 / (1 - std::exp(-std::exp(-key)));
+}
+
+bool near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
+
 }  // namespace
 
 class DetailsWindowTest : public QObject {
@@ -149,7 +267,16 @@ private slots:
     void methodsAndAxisOfTheChart();
     void unavailableMethodIsSaidAtTheTop();
     void pointerOnAPointShowsIt();
+    void chartSeriesCarryTheAnalysis_data();
+    void chartSeriesCarryTheAnalysis();
+    void fitHeadersStandOverTheirFigures();
     void queryGivesTheCoreFigures();
+    void queryReadsWhatDataFilesHold_data();
+    void queryReadsWhatDataFilesHold();
+    void levelIsShownAsItIs_data();
+    void levelIsShownAsItIs();
+    void everyRowAndColumnInView_data();
+    void everyRowAndColumnInView();
     void exportsWriteReadableFiles_data();
     void exportsWriteReadableFiles();
     void failedExportLeavesNothing_data();
@@ -370,6 +497,146 @@ void DetailsWindowTest::pointerOnAPointShowsIt() {
     QTRY_COMPARE(QToolTip::text(), expected);
 }
 
+void DetailsWindowTest::chartSeriesCarryTheAnalysis_data() {
+    QTest::addColumn<int>("axis");
+    QTest::newRow("logarithmic") << 0;
+    QTest::newRow("Gumbel paper") << 1;
+}
+
+void DetailsWindowTest::chartSeriesCarryTheAnalysis() {
+    QFETCH(int, axis);
+    Harness h;
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    Harness::child<QComboBox>(window, "axisScale")->setCurrentIndex(axis);
+    auto* chart = Harness::child<DetailsChart>(window, "detailsChart");
+    const auto scale = chart->axisScale();
+    QCOMPARE(int(scale), axis);
+    const orvalia::AnalysisResult& result = *window->shownResult();
+    const orvalia::ExtendedResult& extended = *window->shownExtended();
+    auto key = [scale](double t) {
+        return scale == orvalia::ui::AxisScale::Logarithmic ? t : orvalia::gumbelReducedVariate(t);
+    };
+
+    // The observed points at (their T = 1/q, their value), every one of them.
+    const double smallestObserved = 1 / extended.observed.back().exceedance;
+    QVERIFY(smallestObserved < 2);  // about half the points lie below two years
+    std::vector<std::pair<double, double>> expected;
+    for (const orvalia::ObservedValue& o : extended.observed)
+        expected.emplace_back(key(1 / o.exceedance), o.value);
+    std::sort(expected.begin(), expected.end());
+
+    int checked = 0;
+    for (int i = 0; i < chart->graphCount(); ++i) {
+        const QCPGraph* graph = chart->graph(i);
+        const QString name = graph->name();
+        const QSharedPointer<QCPGraphDataContainer> data = graph->data();
+        if (name == QLatin1String("Datos observados")) {
+            QCOMPARE(data->size(), int(expected.size()));
+            int k = 0;
+            for (const QCPGraphData& point : *data) {
+                QVERIFY2(near(point.key, expected[k].first), qPrintable(QString::number(k)));
+                QCOMPARE(point.value, expected[k].second);
+                ++k;
+            }
+            ++checked;
+            continue;
+        }
+        // A method's curve ("Gumbel") or band edge ("Gumbel inf.", "Gumbel sup.").
+        const bool lower = name.endsWith(QLatin1String(" inf."));
+        const bool upper = name.endsWith(QLatin1String(" sup."));
+        const int m = methodNamed(lower || upper ? name.chopped(5) : name);
+        QVERIFY2(m >= 0, qPrintable(name));
+        QVERIFY2(data->size() > 50, qPrintable(name));
+        // From the smallest plotted period to beyond 1000 years.
+        QVERIFY2(data->constBegin()->key <= key(smallestObserved) + 1e-12, qPrintable(name));
+        QVERIFY2((data->constEnd() - 1)->key >= key(1000), qPrintable(name));
+        for (const QCPGraphData& point : *data) {
+            const double t = periodOfKey(point.key, scale);
+            const orvalia::QuantileEstimate e = orvalia::quantilesAt(result, extended, t)[m];
+            const double want = lower ? e.limits.lower : upper ? e.limits.upper : e.quantile;
+            QVERIFY2(near(point.value, want), qPrintable(QStringLiteral("%1 at T = %2: %3, not %4")
+                                                             .arg(name)
+                                                             .arg(t)
+                                                             .arg(point.value)
+                                                             .arg(want)));
+        }
+        ++checked;
+    }
+    QCOMPARE(checked, 3 * orvalia::kMethodCount + 1);
+}
+
+void DetailsWindowTest::fitHeadersStandOverTheirFigures() {
+    QTemporaryDir folder;
+    Harness h;
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    const orvalia::ExtendedResult& extended = *window->shownExtended();
+    auto shown = [&](const FitColumn& column, int m) {
+        return format(column.figure(*extended.methods[m]), column.pattern);
+    };
+    // Figures apart, so that a column swapped with another shows.
+    bool pValuesDiffer = false;
+    for (int m = 0; m < orvalia::kMethodCount; ++m)
+        pValuesDiffer = pValuesDiffer || shown(kFitColumns[2], m) != shown(kFitColumns[4], m);
+    QVERIFY(pValuesDiffer);
+
+    // The window's table: one row a method.
+    auto* table = Harness::child<QTableWidget>(window, "fitTable");
+    QCOMPARE(table->rowCount(), orvalia::kMethodCount);
+    for (const FitColumn& column : kFitColumns) {
+        int c = -1;
+        for (int i = 0; i < table->columnCount(); ++i)
+            if (table->horizontalHeaderItem(i)->text() == QString::fromUtf8(column.header)) c = i;
+        QVERIFY2(c >= 0, column.header);
+        QCOMPARE(table->horizontalHeaderItem(c)->toolTip(), QString::fromUtf8(column.description));
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const int m = methodNamed(table->item(r, 0)->text());
+            QVERIFY(m >= 0);
+            QCOMPARE(table->item(r, c)->text(), shown(column, m));
+        }
+    }
+
+    // The CSV export: the figures in full precision.
+    Harness::child<QTabWidget>(window, "tables")->setCurrentIndex(1);
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("ajuste.csv"));
+    Harness::child<QAction>(window, "exportCsvAction")->trigger();
+    QVERIFY(h.dialogs.messages.isEmpty());
+    const CsvFile csv = readCsv(*h.dialogs.saveFile);
+    QCOMPARE(csv.rows.size(), 1 + orvalia::kMethodCount);
+    for (const FitColumn& column : kFitColumns) {
+        const int c = csv.rows[0].indexOf(QString::fromUtf8(column.header));
+        QVERIFY2(c >= 0, column.header);
+        for (int r = 1; r < csv.rows.size(); ++r) {
+            const int m = methodNamed(csv.rows[r][0]);
+            QVERIFY(m >= 0);
+            QCOMPARE(csv.rows[r][c].toDouble(), column.figure(*extended.methods[m]));
+        }
+    }
+
+    // The report: one column a method, one row a figure, named in words.
+    orvalia::ui::DetailsReport report;
+    report.dataFile = QStringLiteral("caudales-rio.txt");
+    report.result = window->shownResult();
+    report.extended = &extended;
+    const QList<QStringList> fit = htmlTable(
+        orvalia::ui::reportHtml(report), QStringLiteral("Estadístico"), QStringLiteral("Gumbel"));
+    QCOMPARE(fit.size(), 1 + int(std::size(kFitColumns)));
+    for (const FitColumn& column : kFitColumns) {
+        int r = -1;
+        for (int i = 0; i < fit.size(); ++i)
+            if (fit[i][0] == QString::fromUtf8(column.description)) r = i;
+        QVERIFY2(r >= 0, column.description);
+        for (int c = 1; c < fit[0].size(); ++c) {
+            const int m = methodNamed(fit[0][c]);
+            QVERIFY(m >= 0);
+            QCOMPARE(fit[r][c], shown(column, m));
+        }
+    }
+}
+
 void DetailsWindowTest::queryGivesTheCoreFigures() {
     qputenv("LC_ALL", "es_ES.UTF-8");
     Harness h;
@@ -415,6 +682,189 @@ void DetailsWindowTest::queryGivesTheCoreFigures() {
     QCOMPARE(Harness::cell(window, "queryTable", 0, 2), QStringLiteral("—"));
 }
 
+void DetailsWindowTest::queryReadsWhatDataFilesHold_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");     // NaN: refused
+    QTest::addColumn<QString>("message");  // part of the message when refused
+    const double refused = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("exponent") << "1e3" << 1e3 << "";
+    QTest::newRow("far beyond the data") << "99999" << 99999.0 << "";
+    QTest::newRow("exponent, large") << "1E9" << 1e9 << "";
+    QTest::newRow("exponent with D and a comma") << "1,5D2" << 150.0 << "";
+    QTest::newRow("hexadecimal") << "&H3E8" << 1000.0 << "";
+    QTest::newRow("blanks inside") << " 1 250,5 " << 1250.5 << "";
+    QTest::newRow("largest a file may hold") << "1e100" << 1e100 << "";
+    QTest::newRow("too large") << "1e300" << refused << "fuera del rango admitido";
+    QTest::newRow("beyond a double") << "1e400" << refused << "fuera del rango admitido";
+    QTest::newRow("too small") << "1e-300" << refused << "fuera del rango admitido";
+    QTest::newRow("negative") << "-5" << refused << "no es mayor que 0";
+    QTest::newRow("a unit after it") << "12 mm" << refused << "«12 mm» no es un número";
+    QTest::newRow("grouped thousands") << "1.234,5" << refused << "no es un número";
+}
+
+void DetailsWindowTest::queryReadsWhatDataFilesHold() {
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QFETCH(QString, message);
+    qputenv("LC_ALL", "es_ES.UTF-8");
+    Harness h;
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    auto* shown = Harness::child<QLabel>(window, "queryMessage");
+    Harness::child<QLineEdit>(window, "valueInput")->setText(typed);
+    if (std::isnan(value)) {
+        QVERIFY(shown->isVisible());
+        QVERIFY2(shown->text().contains(message), qPrintable(shown->text()));
+        for (int m = 0; m < orvalia::kMethodCount; ++m)
+            QCOMPARE(Harness::cell(window, "queryTable", m, 1), QStringLiteral("—"));
+        return;
+    }
+    QVERIFY2(shown->isHidden(), qPrintable(shown->text()));
+    const auto periods = orvalia::returnPeriodsOf(*window->shownExtended(), value);
+    for (int m = 0; m < orvalia::kMethodCount; ++m) {
+        const QString text =
+            QString::fromStdString(orvalia::returnPeriodText(periods.returnPeriod[m], ','));
+        QCOMPARE(Harness::cell(window, "queryTable", m, 1),
+                 text.isEmpty() ? QStringLiteral("—") : text);
+    }
+    // A return period is read the same way.
+    Harness::child<QLineEdit>(window, "periodInput")->setText(QStringLiteral("1e3"));
+    QVERIFY(shown->isHidden());
+    QCOMPARE(Harness::cell(window, "queryTable", 0, 2),
+             format(window->shownResult()->results.quantile[orvalia::kGumbel][8], "#0.00", ','));
+}
+
+void DetailsWindowTest::levelIsShownAsItIs_data() {
+    QTest::addColumn<double>("level");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("90 %") << 0.90 << "90 %";
+    QTest::newRow("97.5 %") << 0.975 << "97,5 %";
+    QTest::newRow("just below one") << 0.9999999 << "99,99999 %";
+    QTest::newRow("many digits") << 0.123456789 << "12,3456789 %";
+    QTest::newRow("tiny") << 1e-300 << "1e-298 %";
+}
+
+void DetailsWindowTest::levelIsShownAsItIs() {
+    QFETCH(double, level);
+    QFETCH(QString, shown);
+    QCOMPARE(orvalia::ui::levelText(level, ','), shown);
+    // Read back, the text gives the level.
+    QString percent = shown.chopped(2);
+    percent.replace(',', '.');
+    QCOMPARE(percent.toDouble() / 100, level);
+
+    // Where the level is shown: the chart's title, the quantiles' title, the report
+    // and the CSV's header.
+    const auto analysed =
+        orvalia::analyzeData("310\n250\n180\n420\n205\n260\n330\n290\n150\n375\n");
+    QVERIFY(analysed.ok());
+    const orvalia::AnalysisResult& result = analysed.value();
+    const orvalia::ExtendedResult extended =
+        coreExtended(result, orvalia::PlottingPosition::Weibull, level);
+    DetailsChart chart;
+    chart.setAnalysis(result, extended, ',');
+    bool titled = false;
+    for (int i = 0; i < chart.plotLayout()->elementCount(); ++i)
+        if (auto* title = qobject_cast<QCPTextElement*>(chart.plotLayout()->elementAt(i)))
+            titled = titled || title->text().endsWith(QStringLiteral("al ") + shown);
+    QVERIFY(titled);
+    QVERIFY(orvalia::ui::quantileTable(result, extended, ',').title.endsWith(shown));
+    orvalia::ui::DetailsReport report;
+    report.result = &result;
+    report.extended = &extended;
+    report.decimalSeparator = ',';
+    QVERIFY(
+        orvalia::ui::reportHtml(report).contains(QStringLiteral("Nivel de confianza: ") + shown));
+    // The CSV with its decimal point.
+    const QString csv = QString::fromUtf8(orvalia::ui::toCsv(
+        orvalia::ui::observedTable(extended),
+        orvalia::ui::studyFacts(QStringLiteral("datos.txt"), extended.options, '.')));
+    QVERIFY(csv.contains(QStringLiteral("\n# Nivel de confianza: ") +
+                         orvalia::ui::levelText(level, '.') + QLatin1Char('\n')));
+}
+
+void DetailsWindowTest::everyRowAndColumnInView_data() {
+    QTest::addColumn<QString>("look");
+    QTest::newRow("as it comes") << "";
+    QTest::newRow("dark Fusion") << "dark";
+    QTest::newRow("larger font") << "font";
+}
+
+void DetailsWindowTest::everyRowAndColumnInView() {
+    QFETCH(QString, look);
+    const QString style = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    auto restore = qScopeGuard([&] {
+        QApplication::setStyle(QStyleFactory::create(style));
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+    });
+    if (look == QLatin1String("dark")) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(45, 45, 45));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(55, 55, 55));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        QApplication::setPalette(dark);
+    } else if (look == QLatin1String("font")) {
+        QFont larger = font;
+        larger.setPointSizeF(font.pointSizeF() * 1.25);
+        QApplication::setFont(larger);
+    }
+
+    Harness h;
+    QVERIFY(h.run(detailsDataPath("tres-avisos.txt")));  // three warnings above everything
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The longest answer of the query: a period beyond a million years.
+    const orvalia::SampleStats& stats = window->shownResult()->stats;
+    Harness::child<QLineEdit>(window, "valueInput")
+        ->setText(QString::number(stats.mean + 15 * stats.stdDev));
+    QCOMPARE(Harness::cell(window, "queryTable", 0, 1), QStringLiteral("> 1000000"));
+    QTest::qWait(20);
+    QVERIFY(Harness::child<QLabel>(window, "warnings")->isVisible());
+    if (look.isEmpty()) QCOMPARE(window->size(), DetailsWindow::defaultSize());
+
+    auto* tabs = Harness::child<QTabWidget>(window, "tables");
+    const std::pair<const char*, int> tables[] = {
+        {"quantilesTable", 0}, {"fitTable", 1}, {"queryTable", -1}};
+    for (const auto& [name, tab] : tables) {
+        if (tab >= 0) tabs->setCurrentIndex(tab);
+        QTest::qWait(20);
+        auto* table = Harness::child<QTableWidget>(window, name);
+        QVERIFY(table->isVisible());
+        const QRect viewport = table->viewport()->rect();
+        QStyleOptionViewItem option;
+        option.initFrom(table);
+        option.font = table->font();
+        option.widget = table;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QVERIFY2(table->columnWidth(c) >= table->horizontalHeader()->sectionSizeHint(c), name);
+            for (int r = 0; r < table->rowCount(); ++r) {
+                const QModelIndex index = table->model()->index(r, c);
+                // Wide enough for its text, and in view.
+                QVERIFY2(
+                    table->columnWidth(c) >= table->itemDelegate()->sizeHint(option, index).width(),
+                    qPrintable(table->item(r, c)->text()));
+                const QRect cell = table->visualRect(index);
+                QVERIFY2(viewport.contains(cell),
+                         qPrintable(QStringLiteral("%1 (%2, %3): %4 outside %5")
+                                        .arg(QLatin1String(name))
+                                        .arg(r)
+                                        .arg(c)
+                                        .arg(QDebug::toString(cell), QDebug::toString(viewport))));
+            }
+        }
+    }
+}
+
 void DetailsWindowTest::exportsWriteReadableFiles_data() {
     QTest::addColumn<QString>("what");
     QTest::newRow("chart PNG") << "png";
@@ -449,7 +899,8 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         QVERIFY(QFileInfo::exists(file));
         if (format == ChartFormat::Png) {
             const QImage image(file);
-            QCOMPARE(image.size(), chart->size() * chart->devicePixelRatioF());
+            // At least twice the screen's pixels.
+            QCOMPARE(image.size(), chart->size() * std::max(2.0, chart->devicePixelRatioF()));
         } else if (format == ChartFormat::Svg) {
             QSvgRenderer svg(file);
             QVERIFY(svg.isValid());
@@ -469,27 +920,35 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         QCOMPARE(h.dialogs.saveRequests.size(), 1);
         QCOMPARE(h.dialogs.saveRequests[0].suffix, QStringLiteral("csv"));
         QVERIFY(h.dialogs.messages.isEmpty());
-        QFile file(*h.dialogs.saveFile);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 1 + (observed ? 12 : orvalia::kPeriodCount));
+        const CsvFile csv = readCsv(*h.dialogs.saveFile);
+        // Where the figures come from, above the table.
+        QCOMPARE(csv.facts.size(), 5);
+        QCOMPARE(csv.facts[0], QStringLiteral("# Archivo de datos: ") +
+                                   QDir::toNativeSeparators(dataPath("caudales-doce.txt")));
+        QCOMPARE(csv.facts[1], QStringLiteral("# Posición de graficación: Weibull"));
+        QCOMPARE(csv.facts[2], QStringLiteral("# Nivel de confianza: 90 %"));
+        QCOMPARE(csv.facts[3], QStringLiteral("# Réplicas del bootstrap: %1").arg(kReplicates));
+        QCOMPARE(csv.rows.size(), 1 + (observed ? 12 : orvalia::kPeriodCount));
         const int columns = observed ? 4 : 1 + 3 * orvalia::kMethodCount;
-        for (const QString& line : lines) QCOMPARE(line.split(',').size(), columns);
+        for (const QStringList& line : csv.rows) QCOMPARE(line.size(), columns);
         if (observed) {
-            QCOMPARE(lines[0], QStringLiteral("Puesto,Valor,Probabilidad de excedencia,"
-                                              "Periodo de retorno (años)"));
-            QCOMPARE(lines[1].split(',')[1], QStringLiteral("310"));
+            QCOMPARE(csv.rows[0].join(','),
+                     QStringLiteral("Puesto,Valor,Probabilidad de excedencia,"
+                                    "Periodo de retorno (años)"));
+            QCOMPARE(csv.rows[1][1], QStringLiteral("310"));
             // 1/13 in full precision: Weibull's exceedance of the largest of 12 values.
-            QCOMPARE(lines[1].split(',')[2].toDouble(), 1.0 / 13.0);
+            QCOMPARE(csv.rows[1][2].toDouble(), 1.0 / 13.0);
         } else {
-            QCOMPARE(lines[0].split(',')[0], QStringLiteral("TR (años)"));
-            const QStringList row100 = lines[6].split(',');
+            QCOMPARE(csv.rows[0][0], QStringLiteral("TR (años)"));
+            const QStringList row100 = csv.rows[6];
             QCOMPARE(row100[0], QStringLiteral("100"));
             QCOMPARE(row100[1].toDouble(), result.results.quantile[orvalia::kGumbel][5]);
             QCOMPARE(row100[1], QString::fromStdString(orvalia::shortestNumber(
                                     result.results.quantile[orvalia::kGumbel][5])));
         }
     } else {
+        // The query goes into the report too.
+        Harness::child<QLineEdit>(window, "valueInput")->setText(QStringLiteral("300"));
         h.dialogs.saveFile = path + QStringLiteral(".pdf");
         Harness::child<QAction>(window, "reportPdfAction")->trigger();
         QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.join('\n')));
@@ -500,6 +959,44 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         QVERIFY(text.contains(QStringLiteral("MEDIA")));
         QVERIFY(text.contains(QStringLiteral("Desviación Estándar")));
         QVERIFY(text.contains(h.main.findChild<QLabel*>(QStringLiteral("SQRT8"))->text()));
+        QVERIFY(
+            text.contains(QStringLiteral("Datos observados (posición de graficación de "
+                                         "Weibull)")));
+        QVERIFY(text.contains(QStringLiteral("Periodo de retorno de un valor")));
+
+        // The report's tables of the observed data and of the query, as laid out.
+        const orvalia::ExtendedResult& extended = *window->shownExtended();
+        orvalia::ui::DetailsReport report;
+        report.dataFile = dataPath("caudales-doce.txt");
+        report.result = &result;
+        report.extended = &extended;
+        report.value = 300;
+        report.returnPeriod = 100;
+        const QString html = orvalia::ui::reportHtml(report);
+        const QList<QStringList> observed =
+            htmlTable(html, QStringLiteral("Puesto"), QStringLiteral("Probabilidad de excedencia"));
+        QCOMPARE(observed.size(), 1 + 12);
+        for (int r = 1; r < observed.size(); ++r) {
+            const orvalia::ObservedValue& o = extended.observed[static_cast<std::size_t>(r - 1)];
+            QCOMPARE(observed[r],
+                     (QStringList{QString::number(o.rank),
+                                  QString::fromStdString(orvalia::shortestNumber(o.value)),
+                                  format(o.exceedance, orvalia::kExceedancePattern),
+                                  format(1 / o.exceedance, "#0.00")}));
+        }
+        const QList<QStringList> query =
+            htmlTable(html, QStringLiteral("Método"), QStringLiteral("T del valor"));
+        QCOMPARE(query.size(), 1 + orvalia::kMethodCount);
+        const auto periods = orvalia::returnPeriodsOf(extended, 300);
+        const auto estimates = orvalia::quantilesAt(result, extended, 100);
+        for (int m = 0; m < orvalia::kMethodCount; ++m) {
+            QCOMPARE(query[m + 1][0], QString::fromUtf8(orvalia::MethodNames[m]));
+            QCOMPARE(query[m + 1][1], QString::fromStdString(
+                                          orvalia::returnPeriodText(periods.returnPeriod[m], '.')));
+            QCOMPARE(query[m + 1][2], format(estimates[m].quantile, "#0.00"));
+            QCOMPARE(query[m + 1][4], format(estimates[m].limits.upper, "#0.00"));
+        }
+        QVERIFY(text.contains(query[1][1]));
     }
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
