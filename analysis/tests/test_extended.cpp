@@ -335,13 +335,16 @@ TEST(ExtendedAnalysis, ReturnPeriodsOfValues) {
     ASSERT_EQ(e.values.size(), 2u);
     EXPECT_NEAR(e.values[0].returnPeriod[kGumbel], 100, 1e-9);
     EXPECT_GT(e.values[0].returnPeriod[kLogPearson3], 50);
-    // Beyond double range in every method: not finite, so not a number.
-    for (int m = 0; m < kMethodCount; ++m) EXPECT_TRUE(std::isnan(e.values[1].returnPeriod[m]));
-    // A Log-Pearson III with negative skew has an upper bound: no period beyond it.
+    // Beyond the range of a double in every method: +infinity, never a gap.
+    for (int m = 0; m < kMethodCount; ++m)
+        EXPECT_EQ(e.values[1].returnPeriod[m], std::numeric_limits<double>::infinity());
+    // A Log-Pearson III with negative skew has an upper bound: beyond it the value is
+    // never exceeded, an infinite period.
     const AnalysisResult neg = analyzed(lines(test::series(10)));
     const ExtendedResult en = extended(neg, o);
     EXPECT_LT(neg.stats.logSkew, 0);
-    EXPECT_TRUE(std::isnan(returnPeriodsOf(en, 1000).returnPeriod[kLogPearson3]));
+    EXPECT_EQ(returnPeriodsOf(en, 1000).returnPeriod[kLogPearson3],
+              std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::isfinite(returnPeriodsOf(en, 1000).returnPeriod[kGumbel]));
 }
 

@@ -28,6 +28,20 @@ ExtendedResult extendedOf(const AnalysisResult& a, const ExtendedOptions& o = {}
     return std::move(e).value();
 }
 
+// A value's return period in the json: the core's double, "Infinity" for +infinity,
+// null for a missing method.
+void expectJsonPeriod(const jsontest::Value& v, double years) {
+    if (std::isnan(years)) {
+        EXPECT_EQ(v.type, Type::Null);
+    } else if (std::isinf(years)) {
+        EXPECT_EQ(v.type, Type::String);
+        EXPECT_EQ(v.string, "Infinity");
+    } else {
+        EXPECT_EQ(v.type, Type::Number);
+        EXPECT_EQ(v.number, years);
+    }
+}
+
 TEST(CliExtended, BadOptionValuesAreUsageErrors) {
     const std::string f = fixture("good.txt");
     struct Case {
@@ -184,12 +198,14 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
         ASSERT_EQ(values.size(), 2u);
         EXPECT_EQ(values[0]["value"].number, 1000);
         for (int m = 0; m < kMethodCount; ++m) {
-            const double t = e.values[0].returnPeriod[m];
-            if (std::isfinite(t))
-                EXPECT_EQ(values[0][MethodKeys[m]].number, t);
-            else
-                EXPECT_EQ(values[0][MethodKeys[m]].type, Type::Null);
-            EXPECT_EQ(values[1][MethodKeys[m]].type, Type::Null);  // beyond every method
+            for (std::size_t i = 0; i < 2; ++i) {
+                const double t = e.values[i].returnPeriod[m];
+                expectJsonPeriod(values[i][MethodKeys[m]], t);
+                // 1e300 lies beyond the range of every fitted method's period.
+                if (i == 1) {
+                    EXPECT_EQ(std::isinf(t), e.methods[m].has_value());
+                }
+            }
         }
 
         const auto& periods = v["periods"].items;
