@@ -130,6 +130,13 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
+    // A copy of a fixture under the given name: data that a test may change, or that
+    // another user can read wherever the source tree lies.
+    std::filesystem::path copyOf(const std::string& fixtureName, const std::string& as) const {
+        std::filesystem::copy_file(fixture(fixtureName), path_ / as);
+        return path_ / as;
+    }
+
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(path_))
