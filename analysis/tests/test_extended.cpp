@@ -231,10 +231,11 @@ TEST(ExtendedAnalysis, FitStatisticsAgainstScipy) {
 //        mpmath at 40 digits;
 //   A² = −n − Σ (2i − 1)·(ln F(x_(i)) + ln(1 − F(x_(n+1−i))))/n over the sorted values,
 //        ln F and ln(1 − F) from scipy's logcdf and logsf (mpmath for SQRT-ET max).
+const std::string kLowerGapLargest = lines({"129.7", "227.0", "215.1", "138.8", "248.7", "310.2",
+                                            "238.9", "182.1", "304.8", "223.6", "223.9", "275.6"});
+
 TEST(ExtendedAnalysis, FitStatisticsWhereTheLowerGapIsTheLargest) {
-    const ExtendedResult e = extended(analyzed(lines({"129.7", "227.0", "215.1", "138.8",
-                                                      "248.7", "310.2", "238.9", "182.1",
-                                                      "304.8", "223.6", "223.9", "275.6"})));
+    const ExtendedResult e = extended(analyzed(kLowerGapLargest));
     ASSERT_TRUE(e.gumbel && e.lpiii && e.sqrtEtMax);
     // The parameters the references were computed at.
     EXPECT_NEAR(e.gumbel->location(), 197.49655590909182, 1e-9);
@@ -346,15 +347,13 @@ TEST(ExtendedAnalysis, BootstrapPValuesAreWholeCountsOfTheReplicatesUsed) {
     const std::string poorFit =
         lines({"100",  "102",  "104",  "106",  "108",  "110",  "112",  "114",  "116",  "118",
                "1000", "1020", "1040", "1060", "1080", "1100", "1120", "1140", "1160", "1180"});
-    const std::string small = lines({"129.7", "227.0", "215.1", "138.8", "248.7", "310.2",
-                                     "238.9", "182.1", "304.8", "223.6", "223.9", "275.6"});
     struct Case {
         const std::string* data;
         int replicates;
         std::uint64_t seed;
     };
-    const Case cases[] = {{&kFlows, 100, 1}, {&kFlows, 137, 2}, {&poorFit, 100, 3},
-                          {&small, 101, 4}};
+    const Case cases[] = {
+        {&kFlows, 100, 1}, {&kFlows, 137, 2}, {&poorFit, 100, 3}, {&kLowerGapLargest, 101, 4}};
     bool sawTheSmallest = false;
     for (const Case& c : cases) {
         ExtendedOptions o;

@@ -31,7 +31,6 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-
 TEST(CliUsage, BadCommandLinesExitTwoWithUsageAndNoOutput) {
     const std::vector<std::vector<std::string>> cases = {
         {},

@@ -453,9 +453,8 @@ TEST(CliExtended, ValueReturnPeriodsAgreeWithTheMethodsDistributions) {
             SCOPED_TRACE(MethodNames[m]);
             const double years = ref.years[m];
             EXPECT_NEAR(periods[i][MethodKeys[m]].number, years, 1e-9 * years);
-            const auto column = std::find_if(head.begin(), head.end(), [&](const TableCell& c) {
-                return c.text == heads[m];
-            });
+            const auto column = std::find_if(
+                head.begin(), head.end(), [&](const TableCell& c) { return c.text == heads[m]; });
             ASSERT_NE(column, head.end());
             EXPECT_EQ(cellUnder(rows[1 + i], *column), formatNumber(years, kQuantilePattern, '.'));
         }
