@@ -166,7 +166,10 @@ std::optional<std::string> writeFileAtomically(const std::string& target, std::s
     // cannot give a file away, so theirs becomes their own, as with any new file.
     // The owner is set first: a change of owner clears the set-id bits.
     const bool replacesFile = exists && S_ISREG(existing.st_mode);
+    struct stat made {};
+    if (::fstat(temporary.fd(), &made) != 0) return failure("no se pudo escribir: ", errno);
     if (replacesFile && ::geteuid() == 0 &&
+        (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
         ::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0)
         return failure("no se pudieron fijar el propietario y el grupo: ", errno);
     if (::fchmod(temporary.fd(), replacesFile ? existing.st_mode & 07777 : modeForNewFile()) != 0)
