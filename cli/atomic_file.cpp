@@ -41,13 +41,36 @@ private:
     bool renamed_ = false;
 };
 
-mode_t modeForNewFile(const std::string& target) {
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        return existing.st_mode & 07777;
+mode_t modeForNewFile() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// Whether the user may write an existing file. Root may write any file whatever its
+// mode, so for root the mode bits decide: a file that no one may write (no write bit
+// at all) is read-only for root too. For everyone the system is asked first: it
+// knows the user's groups, the file's access lists and read-only file systems.
+bool mayWrite(const std::string& target, const struct stat& existing) {
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    if (::geteuid() == 0 && (existing.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+// What keeps the name from being replaced by a regular file: a named pipe, a device
+// or a socket would be swapped for a file (as root, /dev/null for one), so only a
+// regular file, or nothing, is replaced. A folder is left to rename(), which never
+// replaces one with a file.
+std::optional<std::string> notARegularFile(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return std::string(
+        "el destino no es un archivo regular (es una tubería con nombre, un dispositivo "
+        "o un socket) y no se reemplaza.");
 }
 
 // The file that a name stands for, as the window's save finds it: symbolic links are
@@ -111,9 +134,11 @@ std::optional<std::string> writeFileAtomically(const std::string& target, std::s
     // An existing file that the user may not write is kept, not replaced by a new
     // one: the folder's permission to rename over it is not the file's to be changed.
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && ::access(target.c_str(), W_OK) != 0)
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !mayWrite(target, existing))
         return failure("el archivo existente no admite escritura: ", errno);
     const fs::path targetPath = followLinks(target);
+    if (auto refused = notARegularFile(targetPath)) return refused;
 
     // The temporary lives in the target's own folder: rename() replaces atomically
     // only within one file system.
@@ -136,10 +161,23 @@ std::optional<std::string> writeFileAtomically(const std::string& target, std::s
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fchmod(temporary.fd(), modeForNewFile(targetPath.string())) != 0)
+    // The replacement keeps the owner, the group and the permissions of the file it
+    // replaces: when root replaces another user's file it stays that user's. Others
+    // cannot give a file away, so theirs becomes their own, as with any new file.
+    // The owner is set first: a change of owner clears the set-id bits.
+    const bool replacesFile = exists && S_ISREG(existing.st_mode);
+    struct stat made {};
+    if (::fstat(temporary.fd(), &made) != 0) return failure("no se pudo escribir: ", errno);
+    if (replacesFile && ::geteuid() == 0 &&
+        (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
+        ::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0)
+        return failure("no se pudieron fijar el propietario y el grupo: ", errno);
+    if (::fchmod(temporary.fd(), replacesFile ? existing.st_mode & 07777 : modeForNewFile()) != 0)
         return failure("no se pudieron fijar los permisos: ", errno);
     if (::fsync(temporary.fd()) != 0) return failure("no se pudo escribir: ", errno);
     if (!temporary.close()) return failure("no se pudo escribir: ", errno);
+    // Asked again just before the rename, so that what took the name meanwhile is kept.
+    if (auto refused = notARegularFile(targetPath)) return refused;
     if (::rename(temporary.path().c_str(), targetPath.c_str()) != 0)
         return failure("no se pudo reemplazar el archivo: ", errno);
     temporary.markRenamed();

@@ -179,7 +179,11 @@ std::string helpText() {
            "                    decimal.\n"
            "  --report ARCHIVO  guarda además el informe de resultados en ARCHIVO (solo con\n"
            "                    un archivo de datos); un archivo existente se reemplaza,\n"
-           "                    salvo si es de solo lectura\n"
+           "                    salvo si es de solo lectura (sin permiso de escritura;\n"
+           "                    para root, sin permiso de escritura para nadie), si es el\n"
+           "                    propio archivo de datos o si no es un archivo regular\n"
+           "                    (una tubería con nombre, un dispositivo); el reemplazo\n"
+           "                    conserva los permisos, y con root el propietario y el grupo\n"
            "  --extended        añade el análisis ampliado: límites de confianza de los\n"
            "                    cuantiles, bondad del ajuste de cada método con su\n"
            "                    clasificación, datos observados con su periodo de retorno,\n"
@@ -194,7 +198,11 @@ std::string helpText() {
            "  --seed S          semilla del bootstrap, un entero (por omisión 20240917): la\n"
            "                    misma semilla da los mismos resultados\n"
            "  --value X         da el periodo de retorno de X según cada método; puede\n"
-           "                    repetirse\n"
+           "                    repetirse. Un periodo de más de un millón de años se\n"
+           "                    escribe «> 1000000», también el infinito de un valor en o\n"
+           "                    más allá del extremo superior de una distribución acotada\n"
+           "                    (Log-Pearson III de asimetría negativa); en json el periodo\n"
+           "                    es un número, o la cadena \"Infinity\" si es infinito\n"
            "                    Estas cinco opciones solo se usan con --extended.\n"
            "  --files-from LISTA\n"
            "                    analiza además los archivos de datos nombrados en LISTA, uno\n"
@@ -309,6 +317,23 @@ std::optional<ExtendedResult> extendedAnalysis(const AnalysisResult& result,
     return std::move(extended).value();
 }
 
+// Whether two names stand for one file: the same device and inode, through any links.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Saves the report of a result, unless the report's name stands for one of the data
+// files, which the report would replace.
+std::optional<std::string> saveReport(const Options& options, const std::string& report) {
+    for (const std::string& data : options.dataFiles)
+        if (sameFile(*options.reportPath, data))
+            return "es el archivo de datos que se analiza, y no se reemplaza.";
+    return writeFileAtomically(*options.reportPath, report);
+}
+
 }  // namespace
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -370,7 +395,7 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         if (options.reportPath) {
             const std::string report =
                 buildReport(displayTexts(result.value(), decimalSeparator).grid, decimalSeparator);
-            if (const auto failure = writeFileAtomically(*options.reportPath, report)) {
+            if (const auto failure = saveReport(options, report)) {
                 out.flush();
                 err << *options.reportPath << ": no se pudo guardar el informe: " << *failure
                     << '\n';

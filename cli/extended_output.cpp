@@ -145,6 +145,13 @@ void appendWarnings(std::string& text, const AnalysisResult& r, char sep) {
     for (const Warning& w : r.warnings) text += "  " + describe(w, sep) + "\n";
 }
 
+// A value's return period: a number, the string "Infinity" where it is infinite
+// (the value at or beyond the distribution's upper end, or a period beyond the range
+// of a double) and null for a missing method.
+std::string jsonReturnPeriod(double years) {
+    return std::isinf(years) && years > 0 ? jsonString("Infinity") : jsonNumber(years);
+}
+
 std::string jsonPair(double lo, double hi) {
     return "[" + jsonNumber(lo) + ", " + jsonNumber(hi) + "]";
 }
@@ -248,7 +255,7 @@ std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResul
         out += (i == 0 ? "" : ", ");
         out += "{\"value\": " + jsonNumber(v.value);
         for (int m = 0; m < kMethodCount; ++m)
-            out += ", " + jsonString(MethodKeys[m]) + ": " + jsonNumber(v.returnPeriod[m]);
+            out += ", " + jsonString(MethodKeys[m]) + ": " + jsonReturnPeriod(v.returnPeriod[m]);
         out += "}";
     }
     out += "],\n";

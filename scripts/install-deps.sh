@@ -29,6 +29,22 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another package manager (an automatic update, a second install) may hold apt's
+# locks: wait for it rather than give up at once. apt-get waits for dpkg's lock by
+# itself with DPkg::Lock::Timeout, but `update` does not for the lock of the package
+# lists, so that one is waited for here, for as long.
+lock_timeout=600
+lock_wait=(-o "DPkg::Lock::Timeout=$lock_timeout")
+as_root() { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive "$@"; }
+waited=0
+until output=$(as_root LC_ALL=C apt-get "${lock_wait[@]}" update -qq 2>&1); do
+  if ! grep -q "Could not get lock" <<<"$output" || [ "$waited" -ge "$lock_timeout" ]; then
+    printf '%s\n' "$output" >&2
+    exit 1
+  fi
+  [ "$waited" -eq 0 ] && echo "Esperando a que otro gestor de paquetes libere su bloqueo…"
+  sleep 5
+  waited=$((waited + 5))
+done
+[ -z "$output" ] || printf '%s\n' "$output"
+as_root apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -373,13 +373,11 @@ std::vector<ObservedValue> observedValues(const std::vector<double>& values, dou
     return out;
 }
 
-double finiteOrNaN(double v) { return std::isfinite(v) ? v : kNaN; }
-
 }  // namespace
 
 std::string returnPeriodText(double years, char sep) {
-    if (!std::isfinite(years)) return {};
-    if (years > 1e6) return "> 1000000";
+    if (std::isnan(years)) return {};
+    if (years > 1e6) return "> 1000000";  // +infinity too
     return formatNumber(years, kQuantilePattern, sep);
 }
 
@@ -420,9 +418,9 @@ std::optional<std::string> checkExtendedOptions(const ExtendedOptions& o) {
 
 ValueReturnPeriods returnPeriodsOf(const ExtendedResult& e, double value) {
     ValueReturnPeriods out{value, {kNaN, kNaN, kNaN}};
-    if (e.gumbel) out.returnPeriod[kGumbel] = finiteOrNaN(returnPeriod(*e.gumbel, value));
-    if (e.lpiii) out.returnPeriod[kLogPearson3] = finiteOrNaN(returnPeriod(*e.lpiii, value));
-    if (e.sqrtEtMax) out.returnPeriod[kSqrtEtMax] = finiteOrNaN(returnPeriod(*e.sqrtEtMax, value));
+    if (e.gumbel) out.returnPeriod[kGumbel] = returnPeriod(*e.gumbel, value);
+    if (e.lpiii) out.returnPeriod[kLogPearson3] = returnPeriod(*e.lpiii, value);
+    if (e.sqrtEtMax) out.returnPeriod[kSqrtEtMax] = returnPeriod(*e.sqrtEtMax, value);
     return out;
 }
 

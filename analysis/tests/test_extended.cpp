@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -220,6 +221,48 @@ TEST(ExtendedAnalysis, FitStatisticsAgainstScipy) {
     EXPECT_EQ(e.methods[kSqrtEtMax]->fit.rank, 3);
 }
 
+// A series whose largest gap between the data's and the fitted distribution's CDF
+// lies below the fitted CDF (D− = max F(x_i) − (i − 1)/n is the largest) for all
+// three methods; D+ is 0.132, 0.113 and 0.159. At the analysis' own parameters
+// (below), computed once with scipy 1.10.1 and mpmath 1.2.1:
+//   D  = scipy.stats.kstest(x, 'gumbel_r', args=(loc, scale)).statistic (statistic_sign −1),
+//        kstest(numpy.log10(x), 'pearson3', args=(G, m, sd)) for Log-Pearson III, and for
+//        SQRT-ET max kstest(x, F) with F(x) = exp(−k·sqrt(1 + a·x)·exp(−sqrt(a·x))) in
+//        mpmath at 40 digits;
+//   A² = −n − Σ (2i − 1)·(ln F(x_(i)) + ln(1 − F(x_(n+1−i))))/n over the sorted values,
+//        ln F and ln(1 − F) from scipy's logcdf and logsf (mpmath for SQRT-ET max).
+const std::string kLowerGapLargest = lines({"129.7", "227.0", "215.1", "138.8", "248.7", "310.2",
+                                            "238.9", "182.1", "304.8", "223.6", "223.9", "275.6"});
+
+TEST(ExtendedAnalysis, FitStatisticsWhereTheLowerGapIsTheLargest) {
+    const ExtendedResult e = extended(analyzed(kLowerGapLargest));
+    ASSERT_TRUE(e.gumbel && e.lpiii && e.sqrtEtMax);
+    // The parameters the references were computed at.
+    EXPECT_NEAR(e.gumbel->location(), 197.49655590909182, 1e-9);
+    EXPECT_NEAR(e.gumbel->scale(), 57.66986578796725, 1e-9);
+    EXPECT_NEAR(e.lpiii->logMean(), 2.341138287731032, 1e-13);
+    EXPECT_NEAR(e.lpiii->logStdDev(), 0.1190090356099107, 1e-13);
+    EXPECT_NEAR(e.lpiii->logSkew(), -0.824863826888842, 1e-12);
+    EXPECT_NEAR(e.sqrtEtMax->kappa(), 9385.497019555618, 1e-6);
+    EXPECT_NEAR(e.sqrtEtMax->alpha(), 0.6989142849289948, 1e-12);
+    struct Expected {
+        Method method;
+        double ks, ad;
+    };
+    const Expected cases[] = {
+        {kGumbel, 0.22857481564132698, 0.51106470346971378},
+        {kLogPearson3, 0.16746532980078926, 0.29953202073941121},
+        {kSqrtEtMax, 0.32906201430429183, 1.8645530991320047},
+    };
+    for (const Expected& c : cases) {
+        ASSERT_TRUE(e.methods[c.method]);
+        const FitStatistics& f = e.methods[c.method]->fit;
+        const std::string m = MethodKeys[c.method];
+        expectNear(f.ks, c.ks, 1e-10, m + " ks");
+        expectNear(f.ad, c.ad, 1e-10, m + " ad");
+    }
+}
+
 TEST(ExtendedAnalysis, ConfidenceLimits) {
     const AnalysisResult r = analyzed(kFlows);
     const ExtendedResult e = extended(r);
@@ -297,6 +340,48 @@ TEST(ExtendedAnalysis, BootstrapRepeatsWithItsSeedAndSeesAPoorFit) {
     EXPECT_LT(poor.methods[kGumbel]->fit.ppccP, 0.01);
 }
 
+// A bootstrap p-value is (1 + count)/(1 + used) for a count of replicates from 0 to
+// used: (1 + used)·p − 1 is such a whole number, whatever the replicates drew. Pinned
+// seeds and few replicates, over a good fit, a poor one and a small sample.
+TEST(ExtendedAnalysis, BootstrapPValuesAreWholeCountsOfTheReplicatesUsed) {
+    const std::string poorFit =
+        lines({"100",  "102",  "104",  "106",  "108",  "110",  "112",  "114",  "116",  "118",
+               "1000", "1020", "1040", "1060", "1080", "1100", "1120", "1140", "1160", "1180"});
+    struct Case {
+        const std::string* data;
+        int replicates;
+        std::uint64_t seed;
+    };
+    const Case cases[] = {
+        {&kFlows, 100, 1}, {&kFlows, 137, 2}, {&poorFit, 100, 3}, {&kLowerGapLargest, 101, 4}};
+    bool sawTheSmallest = false;
+    for (const Case& c : cases) {
+        ExtendedOptions o;
+        o.replicates = c.replicates;
+        o.seed = c.seed;
+        const ExtendedResult e = extended(analyzed(*c.data), o);
+        for (int m = 0; m < kMethodCount; ++m) {
+            ASSERT_TRUE(e.methods[m]);
+            const MethodExtended& x = *e.methods[m];
+            EXPECT_EQ(x.usedReplicates + x.rejectedReplicates, c.replicates);
+            ASSERT_GT(x.usedReplicates, 0);
+            const double used = x.usedReplicates;
+            for (const double p : {x.fit.ksP, x.fit.adP, x.fit.ppccP, x.fit.chi2P}) {
+                SCOPED_TRACE(std::string(MethodKeys[m]) + " seed " + std::to_string(c.seed) +
+                             " p " + std::to_string(p));
+                const double count = (1 + used) * p - 1;
+                EXPECT_NEAR(count, std::round(count), 1e-9);
+                EXPECT_GE(std::round(count), 0);
+                EXPECT_LE(std::round(count), used);
+                EXPECT_GE(p, 1 / (1 + used) * (1 - 1e-12));
+                EXPECT_LE(p, 1);
+                sawTheSmallest = sawTheSmallest || std::round(count) == 0;
+            }
+        }
+    }
+    EXPECT_TRUE(sawTheSmallest);  // the poor fit: no replicate fits as badly
+}
+
 TEST(ExtendedAnalysis, ObservedDataRanksAndPlottingPositions) {
     // n = 10 with ties: equal values take consecutive ranks in file order.
     const AnalysisResult r = analyzed(lines({"5", "3", "8", "3", "10", "1", "8", "2", "7", "4"}));
@@ -335,13 +420,16 @@ TEST(ExtendedAnalysis, ReturnPeriodsOfValues) {
     ASSERT_EQ(e.values.size(), 2u);
     EXPECT_NEAR(e.values[0].returnPeriod[kGumbel], 100, 1e-9);
     EXPECT_GT(e.values[0].returnPeriod[kLogPearson3], 50);
-    // Beyond double range in every method: not finite, so not a number.
-    for (int m = 0; m < kMethodCount; ++m) EXPECT_TRUE(std::isnan(e.values[1].returnPeriod[m]));
-    // A Log-Pearson III with negative skew has an upper bound: no period beyond it.
+    // Beyond the range of a double in every method: +infinity, never a gap.
+    for (int m = 0; m < kMethodCount; ++m)
+        EXPECT_EQ(e.values[1].returnPeriod[m], std::numeric_limits<double>::infinity());
+    // A Log-Pearson III with negative skew has an upper bound: beyond it the value is
+    // never exceeded, an infinite period.
     const AnalysisResult neg = analyzed(lines(test::series(10)));
     const ExtendedResult en = extended(neg, o);
     EXPECT_LT(neg.stats.logSkew, 0);
-    EXPECT_TRUE(std::isnan(returnPeriodsOf(en, 1000).returnPeriod[kLogPearson3]));
+    EXPECT_EQ(returnPeriodsOf(en, 1000).returnPeriod[kLogPearson3],
+              std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::isfinite(returnPeriodsOf(en, 1000).returnPeriod[kGumbel]));
 }
 

@@ -111,6 +111,51 @@ inline std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+// Characters on screen of a UTF-8 line (the accented letters take two bytes).
+inline std::size_t screenWidth(const std::string& line) {
+    std::size_t n = 0;
+    for (char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// One cell of a text table whose columns are two or more spaces apart: its text and
+// the screen column just after it, where a right-aligned column ends.
+struct TableCell {
+    std::string text;
+    std::size_t end = 0;
+};
+
+inline std::vector<TableCell> tableCells(const std::string& line) {
+    std::vector<TableCell> cells;
+    std::size_t column = 0;
+    std::size_t blanks = 2;  // leading blanks start no cell
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ') {
+            ++blanks;
+        } else {
+            if (blanks >= 2 || cells.empty()) {
+                cells.push_back({});
+            } else if (blanks == 1) {
+                cells.back().text += ' ';
+            }
+            blanks = 0;
+            cells.back().text += c;
+        }
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+        if (c != ' ') cells.back().end = column;
+    }
+    return cells;
+}
+
+// The cell of a row that ends where a right-aligned column's head ends; empty text
+// when the row has none there.
+inline std::string cellUnder(const std::vector<TableCell>& row, const TableCell& head) {
+    for (const TableCell& cell : row)
+        if (cell.end == head.end) return cell.text;
+    return {};
+}
+
 // A fresh folder under the temporary directory, removed with everything in it.
 class ScratchFolder {
 public:
@@ -129,6 +174,13 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    // A copy of a fixture under the given name: data that a test may change, or that
+    // another user can read wherever the source tree lies.
+    std::filesystem::path copyOf(const std::string& fixtureName, const std::string& as) const {
+        std::filesystem::copy_file(fixture(fixtureName), path_ / as);
+        return path_ / as;
+    }
 
     std::vector<std::string> entries() const {
         std::vector<std::string> names;

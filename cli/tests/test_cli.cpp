@@ -16,6 +16,7 @@ namespace {
 using clitest::fixture;
 using clitest::Outcome;
 using clitest::run;
+using clitest::screenWidth;
 using clitest::splitLines;
 using orvalia::cli::runCli;
 
@@ -28,13 +29,6 @@ std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
     for (std::string w; in >> w;) out.push_back(w);
     return out;
-}
-
-// Characters on screen of a UTF-8 line (the accented letters take two bytes).
-std::size_t screenWidth(const std::string& line) {
-    std::size_t n = 0;
-    for (char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
 }
 
 TEST(CliUsage, BadCommandLinesExitTwoWithUsageAndNoOutput) {

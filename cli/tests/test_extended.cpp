@@ -2,7 +2,11 @@
 // in the three formats, the core's doubles exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 #include "cli.h"
 #include "helpers.h"
@@ -13,12 +17,15 @@
 namespace {
 
 using clitest::analysed;
+using clitest::cellUnder;
 using clitest::csvFields;
 using clitest::exactNumber;
 using clitest::fixture;
 using clitest::Outcome;
 using clitest::run;
 using clitest::splitLines;
+using clitest::TableCell;
+using clitest::tableCells;
 using Type = jsontest::Value::Type;
 using namespace orvalia;
 
@@ -26,6 +33,39 @@ ExtendedResult extendedOf(const AnalysisResult& a, const ExtendedOptions& o = {}
     auto e = analyzeExtended(a, o);
     if (!e) throw std::runtime_error(e.error().message);
     return std::move(e).value();
+}
+
+// The rows of the text table under a section's title, its head first: from the line
+// after the title's last line (the one that ends in a colon) to the next empty line.
+std::vector<std::vector<TableCell>> textTable(const std::string& out, const std::string& title) {
+    const std::vector<std::string> lines = splitLines(out);
+    std::size_t i = 0;
+    while (i < lines.size() && lines[i].rfind(title, 0) != 0) ++i;
+    while (i < lines.size() && (lines[i].empty() || lines[i].back() != ':')) ++i;
+    std::vector<std::vector<TableCell>> rows;
+    for (++i; i < lines.size() && !lines[i].empty(); ++i) rows.push_back(tableCells(lines[i]));
+    if (rows.empty()) ADD_FAILURE() << "no table under «" << title << "»";
+    return rows;
+}
+
+std::vector<std::string> texts(const std::vector<TableCell>& cells) {
+    std::vector<std::string> out;
+    for (const TableCell& c : cells) out.push_back(c.text);
+    return out;
+}
+
+// A value's return period in the json: the core's double, "Infinity" for +infinity,
+// null for a missing method.
+void expectJsonPeriod(const jsontest::Value& v, double years) {
+    if (std::isnan(years)) {
+        EXPECT_EQ(v.type, Type::Null);
+    } else if (std::isinf(years)) {
+        EXPECT_EQ(v.type, Type::String);
+        EXPECT_EQ(v.string, "Infinity");
+    } else {
+        EXPECT_EQ(v.type, Type::Number);
+        EXPECT_EQ(v.number, years);
+    }
 }
 
 TEST(CliExtended, BadOptionValuesAreUsageErrors) {
@@ -184,12 +224,14 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
         ASSERT_EQ(values.size(), 2u);
         EXPECT_EQ(values[0]["value"].number, 1000);
         for (int m = 0; m < kMethodCount; ++m) {
-            const double t = e.values[0].returnPeriod[m];
-            if (std::isfinite(t))
-                EXPECT_EQ(values[0][MethodKeys[m]].number, t);
-            else
-                EXPECT_EQ(values[0][MethodKeys[m]].type, Type::Null);
-            EXPECT_EQ(values[1][MethodKeys[m]].type, Type::Null);  // beyond every method
+            for (std::size_t i = 0; i < 2; ++i) {
+                const double t = e.values[i].returnPeriod[m];
+                expectJsonPeriod(values[i][MethodKeys[m]], t);
+                // 1e300 lies beyond the range of every fitted method's period.
+                if (i == 1) {
+                    EXPECT_EQ(std::isinf(t), e.methods[m].has_value());
+                }
+            }
         }
 
         const auto& periods = v["periods"].items;
@@ -293,6 +335,189 @@ TEST(CliExtended, SeedAndReplicatesTakeEffect) {
     EXPECT_EQ(upper({"--seed", std::to_string(kDefaultSeed)}), byDefault);
     EXPECT_NE(upper({"--seed", "7"}), byDefault);
     EXPECT_NE(upper({"--replicates", "300"}), byDefault);
+}
+
+// Each head of the fit table stands over its own figure: the cell that ends where
+// the head ends (the figures are right-aligned) is the core's figure of that name.
+TEST(CliExtended, FitTableHeadsStandOverTheirFigures) {
+    const std::string good = fixture("good.txt");
+    const Outcome r = run({"--extended", "--replicates", "200", "--seed", "11", good}, ',');
+    ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+    ExtendedOptions o;
+    o.replicates = 200;
+    o.seed = 11;
+    const ExtendedResult e = extendedOf(analysed(good), o);
+
+    using Figure = std::function<std::string(const MethodExtended&)>;
+    const auto stat = [](double FitStatistics::*field) -> Figure {
+        return [field](const MethodExtended& me) {
+            return formatNumber(me.fit.*field, kFitStatisticPattern, ',');
+        };
+    };
+    const auto p = [](double FitStatistics::*field) -> Figure {
+        return [field](const MethodExtended& me) {
+            return formatNumber(me.fit.*field, kPValuePattern, ',');
+        };
+    };
+    const std::vector<std::pair<std::string, Figure>> columns = {
+        {"Puesto", [](const MethodExtended& me) { return std::to_string(me.fit.rank); }},
+        {"KS D", stat(&FitStatistics::ks)},
+        {"p", p(&FitStatistics::ksP)},
+        {"AD A²", stat(&FitStatistics::ad)},
+        {"p", p(&FitStatistics::adP)},
+        {"PPCC", stat(&FitStatistics::ppcc)},
+        {"p", p(&FitStatistics::ppccP)},
+        {"Chi²", stat(&FitStatistics::chi2)},
+        {"Clases", [](const MethodExtended& me) { return std::to_string(me.fit.chi2Classes); }},
+        {"p", p(&FitStatistics::chi2P)},
+        {"p asint.", p(&FitStatistics::chi2AsymptoticP)},
+        {"Descartadas",
+         [](const MethodExtended& me) { return std::to_string(me.rejectedReplicates); }},
+    };
+    // Figures that an exchange of two columns would show: this series tells them apart.
+    EXPECT_NE(p(&FitStatistics::ksP)(*e.methods[kGumbel]),
+              p(&FitStatistics::adP)(*e.methods[kGumbel]));
+
+    const auto rows = textTable(r.out, "Bondad del ajuste");
+    ASSERT_EQ(rows.size(), 1u + kMethodCount);
+    const std::vector<TableCell>& head = rows[0];
+    ASSERT_EQ(head.size(), 1 + columns.size()) << testing::PrintToString(texts(head));
+    EXPECT_EQ(head[0].text, "Método");
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        const int m = static_cast<int>(
+            std::find(std::begin(MethodNames), std::end(MethodNames), rows[row][0].text) -
+            std::begin(MethodNames));
+        ASSERT_LT(m, kMethodCount) << rows[row][0].text;
+        SCOPED_TRACE(MethodNames[m]);
+        EXPECT_EQ(e.methods[m]->fit.rank, static_cast<int>(row));  // best first
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            EXPECT_EQ(head[c + 1].text, columns[c].first);
+            EXPECT_EQ(cellUnder(rows[row], head[c + 1]), columns[c].second(*e.methods[m]))
+                << "under " << columns[c].first << " (column " << c + 1 << ")";
+        }
+    }
+}
+
+// The return period of a typed value by each method against an evaluation of the
+// method's own distribution at the tool's own printed parameters (good.txt, json):
+//   Gumbel: location 132.87889156466107, scale 75.47958066336695;
+//   Log-Pearson III: logMean 2.198451286468745, logStdDev 0.1812518244700959,
+//     logSkew 0.5456851768981997;
+//   SQRT-ET max: kappa 72.79259836657788, alpha 0.29079558607190054.
+// Computed once with mpmath 1.2.1 (mp.dps = 50) and scipy 1.10.1:
+//   SQRT-ET max  T = 1/(-mp.expm1(-k*mp.sqrt(1 + a*x)*mp.exp(-mp.sqrt(a*x))))
+//   Gumbel       T = 1/(-mp.expm1(-mp.exp(-(x - u)/s)))
+//   LP III       T = 1/scipy.stats.pearson3.sf(numpy.log10(x), g, m, sd)
+TEST(CliExtended, ValueReturnPeriodsAgreeWithTheMethodsDistributions) {
+    struct Reference {
+        double value;
+        std::array<double, kMethodCount> years;  // Gumbel, Log-Pearson III, SQRT-ET max
+    };
+    const Reference references[] = {
+        {450, {67.28206528139058, 68.325907793673807, 111.64641466838635}},
+        {700, {1833.2447139088896, 525.9950195929938, 1509.6469336793603}},
+    };
+    const std::string good = fixture("good.txt");
+    const std::vector<std::string> values = {"--value", "450", "--value", "700", good};
+    auto args = [&](std::vector<std::string> head) {
+        head.insert(head.end(), values.begin(), values.end());
+        return head;
+    };
+    const Outcome json = run(args({"--format", "json", "--extended", "--replicates", "100"}));
+    const Outcome text = run(args({"--extended", "--replicates", "100"}));
+    ASSERT_EQ(json.status, cli::kExitOk) << json.err;
+    ASSERT_EQ(text.status, cli::kExitOk) << text.err;
+
+    const jsontest::Value doc = jsontest::Reader(json.out).document();
+    const jsontest::Value& par = doc.items[0]["parameters"];
+    // The parameters the references were computed at.
+    EXPECT_NEAR(par["gumbel"]["location"].number, 132.87889156466107, 1e-9);
+    EXPECT_NEAR(par["gumbel"]["scale"].number, 75.47958066336695, 1e-9);
+    EXPECT_NEAR(par["lpiii"]["logSkew"].number, 0.5456851768981997, 1e-12);
+    EXPECT_NEAR(par["sqrtEtMax"]["kappa"].number, 72.79259836657788, 1e-9);
+    EXPECT_NEAR(par["sqrtEtMax"]["alpha"].number, 0.29079558607190054, 1e-12);
+
+    const auto& periods = doc.items[0]["values"].items;
+    ASSERT_EQ(periods.size(), std::size(references));
+    const auto rows = textTable(text.out, "Periodo de retorno de los valores");
+    ASSERT_EQ(rows.size(), 1 + std::size(references));
+    const std::vector<TableCell>& head = rows[0];
+    EXPECT_EQ(texts(head), (std::vector<std::string>{"Valor", "GUMBEL", "LPIII", "SQRT"}));
+    const char* heads[kMethodCount] = {"GUMBEL", "LPIII", "SQRT"};
+    for (std::size_t i = 0; i < std::size(references); ++i) {
+        const Reference& ref = references[i];
+        SCOPED_TRACE(ref.value);
+        EXPECT_EQ(periods[i]["value"].number, ref.value);
+        EXPECT_EQ(cellUnder(rows[1 + i], head[0]), shortestNumber(ref.value, '.'));
+        for (int m = 0; m < kMethodCount; ++m) {
+            SCOPED_TRACE(MethodNames[m]);
+            const double years = ref.years[m];
+            EXPECT_NEAR(periods[i][MethodKeys[m]].number, years, 1e-9 * years);
+            const auto column = std::find_if(
+                head.begin(), head.end(), [&](const TableCell& c) { return c.text == heads[m]; });
+            ASSERT_NE(column, head.end());
+            EXPECT_EQ(cellUnder(rows[1 + i], *column), formatNumber(years, kQuantilePattern, '.'));
+        }
+    }
+}
+
+// A larger flood never gets less of an answer than a smaller one: over a million
+// years, +infinity included, the text says "> 1000000" and the json gives a number or
+// "Infinity". negative-skew.txt has a Log-Pearson III bounded above near 426.
+TEST(CliExtended, LargeValuesAlwaysGetAReturnPeriod) {
+    struct Case {
+        std::string file;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"good.txt", {"1e4", "1e6", "1e10", "1e300"}},
+        {"negative-skew.txt", {"426.5", "500", "1e5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args = {"--extended", "--replicates", "100"};
+        for (const std::string& v : c.values) args.insert(args.end(), {"--value", v});
+        args.push_back(fixture(c.file));
+        const Outcome text = run(args);
+        args.insert(args.begin(), {"--format", "json"});
+        const Outcome json = run(args);
+        ASSERT_EQ(text.status, cli::kExitOk) << text.err;
+        ASSERT_EQ(json.status, cli::kExitOk) << json.err;
+
+        ExtendedOptions o;
+        o.replicates = 100;
+        for (const std::string& v : c.values) o.values.push_back(std::stod(v));
+        const ExtendedResult e = extendedOf(analysed(fixture(c.file)), o);
+        const jsontest::Value doc = jsontest::Reader(json.out).document();
+        const auto& periods = doc.items[0]["values"].items;
+        const auto rows = textTable(text.out, "Periodo de retorno de los valores");
+        ASSERT_EQ(periods.size(), c.values.size());
+        ASSERT_EQ(rows.size(), 1 + c.values.size());
+        for (int m = 0; m < kMethodCount; ++m) {
+            SCOPED_TRACE(MethodNames[m]);
+            double before = 0;
+            for (std::size_t i = 0; i < c.values.size(); ++i) {
+                SCOPED_TRACE(c.values[i]);
+                const double years = e.values[i].returnPeriod[m];
+                ASSERT_FALSE(std::isnan(years));
+                EXPECT_GE(years, before);  // a larger value, a longer period
+                before = years;
+                expectJsonPeriod(periods[i][MethodKeys[m]], years);
+                const std::string cell = cellUnder(rows[1 + i], rows[0][1 + m]);
+                if (years > 1e6)
+                    EXPECT_EQ(cell, "> 1000000");
+                else
+                    EXPECT_EQ(cell, formatNumber(years, kQuantilePattern, '.'));
+            }
+        }
+        if (c.file == "good.txt") {
+            for (int m = 0; m < kMethodCount; ++m) EXPECT_GT(e.values[0].returnPeriod[m], 1e6);
+        } else {
+            // Beyond the bounded distribution's upper end; finite for the others.
+            EXPECT_EQ(periods[1]["lpiii"].string, "Infinity");
+            EXPECT_LT(e.values[1].returnPeriod[kGumbel], 1e6);
+        }
+    }
 }
 
 }  // namespace

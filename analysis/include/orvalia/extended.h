@@ -116,8 +116,9 @@ struct MethodExtended {
     int rejectedReplicates = 0;
 };
 
-// Return periods of one value, by method: 1 / (1 − F(x)); not-a-number for a
-// missing method or where the period is not finite.
+// Return periods of one value, by method: 1 / (1 − F(x)); +infinity where 1 − F(x)
+// is 0 (a value at or beyond a bounded distribution's upper end, or a period beyond
+// the range of a double), not-a-number for a missing method.
 struct ValueReturnPeriods {
     double value = 0;
     std::array<double, kMethodCount> returnPeriod{};
@@ -185,8 +186,8 @@ ValueReturnPeriods returnPeriodsOf(const ExtendedResult& extended, double value)
 inline constexpr std::string_view kFitStatisticPattern = "0.0000";  // D, A², PPCC, chi²
 inline constexpr std::string_view kPValuePattern = "0.000";
 inline constexpr std::string_view kExceedancePattern = "0.0000";
-// A return period in years: "#0.00" up to a million years, "> 1000000" beyond, and
-// empty when it is not finite (a missing method, a value beyond the distribution).
+// A return period in years: "#0.00" up to a million years, "> 1000000" beyond it,
+// +infinity included, and empty for not-a-number (a missing method).
 std::string returnPeriodText(double years, char decimalSeparator);
 
 }  // namespace orvalia
