@@ -77,9 +77,14 @@ TimeSeriesChart::TimeSeriesChart(QWidget* parent) : QCustomPlot(parent) {
     xAxis->setTicker(QSharedPointer<YearTicker>::create());
     xAxis->setLabel(QStringLiteral("Año"));
     yAxis->setLabel(valueLabel({}));
+    // The legend in a row of its own below the axes: a record fills the whole width,
+    // and a legend inside would hide some of its years.
     legend->setVisible(true);
-    legend->setBrush(QColor(255, 255, 255, 230));
-    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    axisRect()->insetLayout()->take(legend);
+    plotLayout()->addElement(2, 0, legend);
+    plotLayout()->setRowStretchFactor(2, 0.001);
 
     connect(this, &QCustomPlot::mouseDoubleClick, this, [this] {
         resetView();

@@ -313,6 +313,18 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("serie.pdf"));
         QVERIFY(chart.savePng(png, 800, 500));
         QVERIFY(chart.savePdf(pdf, 800, 500));
+        // Years are written whole and ungrouped, values with the decimal comma.
+        chart.xAxis->setRange(1900, 1903);
+        chart.yAxis->setRange(1000.5, 1001.5);
+        chart.replot();
+        QVERIFY(chart.xAxis->tickVectorLabels().contains(QStringLiteral("1901")));
+        for (const QString& label : chart.xAxis->tickVectorLabels())
+            QVERIFY2(!label.contains(QLatin1Char('.')) && !label.contains(QLatin1Char(',')),
+                     qPrintable(label));
+        QVERIFY(chart.yAxis->tickVectorLabels().contains(QStringLiteral("1001")));
+        QVERIFY(chart.yAxis->tickVectorLabels().filter(QStringLiteral("1000,")).size() > 0);
+        chart.resetView();
+
         const QImage image(png);
         QCOMPARE(image.size(), QSize(800, 500));
         // Something is drawn in the series' blue.
