@@ -1,0 +1,28 @@
+#include "plot_support.h"
+
+#include <qcustomplot.h>
+
+#include <QPicture>
+
+namespace orvalia::ui {
+
+QLocale plotLocale(char decimalSeparator) {
+    QLocale locale =
+        decimalSeparator == ',' ? QLocale(QLocale::Spanish, QLocale::Spain) : QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+void paintPlotAsVectors(QCustomPlot& plot, QPainter& painter, const QSize& size) {
+    QPicture picture;
+    {
+        QCPPainter recorder(&picture);
+        recorder.setMode(QCPPainter::pmVectorized);
+        recorder.setMode(QCPPainter::pmNoCaching);
+        plot.toPainter(&recorder, size.width(), size.height());
+    }
+    painter.drawPicture(0, 0, picture);
+    plot.replot(QCustomPlot::rpQueuedReplot);
+}
+
+}  // namespace orvalia::ui

@@ -1,0 +1,21 @@
+// What every QCustomPlot chart of the detailed window shares: the locale of its
+// axis labels and its drawing as vectors for an SVG, a PDF or the report.
+#pragma once
+
+#include <QLocale>
+#include <QSize>
+
+class QCustomPlot;
+class QPainter;
+
+namespace orvalia::ui {
+
+// The axes' locale: only the decimal separator matters, digits are grouped nowhere.
+QLocale plotLocale(char decimalSeparator);
+
+// The plot at `size` in the painter's units, texts and lines as vectors. Drawing at
+// another size lays the plot out for that size; the screen's layout comes back with
+// the queued replot this asks for.
+void paintPlotAsVectors(QCustomPlot& plot, QPainter& painter, const QSize& size);
+
+}  // namespace orvalia::ui
