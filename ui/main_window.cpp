@@ -1,5 +1,9 @@
 #include "main_window.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -26,6 +30,7 @@
 #include "chart_geometry.h"
 #include "commands/commands.h"
 #include "commands/dialogs.h"
+#include "commands/file_names.h"
 #include "frequency_chart.h"
 #include "orvalia/numfmt.h"
 #include "orvalia/version.h"
@@ -111,13 +116,36 @@ void setBackground(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
 }
 
-std::optional<QString> droppedDataFile(const QMimeData* data) {
+// The one local file of a drop, by its bytes; a folder or anything else that is not
+// a file is not taken.
+std::optional<QByteArray> droppedDataFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) return std::nullopt;
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return std::nullopt;
-    const QString path = urls.constFirst().toLocalFile();
-    if (!QFileInfo(path).isFile()) return std::nullopt;
+    if (urls.size() != 1) return std::nullopt;
+    const QByteArray path = localFileName(urls.constFirst());
+    struct stat st {};
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
     return path;
+}
+
+// Why the file at `path` is not read as a data file, when it is not a file at all:
+// opening a FIFO with no writer would wait for one for ever, and a device may never
+// end. Opened without blocking, so that looking cannot hang either. nullopt for a
+// regular file, and where the core's own message says it better (a folder, a name
+// that does not exist or cannot be opened).
+std::optional<QString> notADataFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        // A FIFO or a device that refuses to open without blocking is still not a file.
+        if (const std::optional<QString> kind = specialFileKind(path)) return kind;
+        return std::nullopt;
+    }
+    struct stat st {};
+    const bool special = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (!special) return std::nullopt;
+    return specialFileKind(path).value_or(QStringLiteral("un archivo especial"));
 }
 
 }  // namespace
@@ -485,17 +513,30 @@ void MainWindow::analysisRun() {
 }
 
 bool MainWindow::runAnalysisOn(const QString& path) {
+    return runAnalysisOnLocalFile(localFileName(path));
+}
+
+bool MainWindow::runAnalysisOnLocalFile(const QByteArray& path) {
     // The core gives every value before anything is written into the window, so a
     // failure leaves the previous run on show, whole.
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    Result<AnalysisResult> outcome = analyzeFile(QFile::encodeName(absolute).toStdString());
+    const QByteArray absolute = absoluteLocalFileName(path);
+    if (const std::optional<QString> kind = notADataFile(absolute)) {
+        dialogs_.showMessage(this,
+                             QStringLiteral("No se puede leer «%1»: es %2, no un archivo normal. "
+                                            "Elija un archivo de texto con un valor por línea.")
+                                 .arg(QDir::toNativeSeparators(shownFileName(absolute)), *kind),
+                             QMessageBox::Warning);
+        return false;
+    }
+    Result<AnalysisResult> outcome = analyzeFile(absolute.toStdString());
     if (!outcome) {
         dialogs_.showMessage(this, QString::fromStdString(describe(outcome.error())),
                              QMessageBox::Warning);
         return false;
     }
     result_ = std::move(outcome).value();
-    currentFileName_ = absolute;
+    currentFileName_ = shownFileName(absolute);
+    currentLocalFileName_ = absolute;
     showResult();
     frequencyChart();
     emit resultShown();
@@ -683,7 +724,8 @@ QPrinter& MainWindow::printer() {
 }
 
 void MainWindow::saveCommand() {
-    saveReport(dialogs_, this, currentGridTexts(), localeDecimalSeparator(), lastReportName_);
+    saveReport(dialogs_, this, currentGridTexts(), localeDecimalSeparator(), lastReportName_,
+               currentLocalFileName_);
 }
 
 void MainWindow::printCommand() { printWindow(dialogs_, this, printer(), windowImage()); }
@@ -706,7 +748,7 @@ void MainWindow::exportChartCommand() {
             widget->render(&painter, widget->pos() - region.topLeft(), QRegion(),
                            QWidget::DrawChildren);
     };
-    exportChart(dialogs_, this, picture, lastChartName_);
+    exportChart(dialogs_, this, picture, lastChartName_, currentLocalFileName_);
 }
 
 QMenu* MainWindow::contextMenu() {
@@ -752,11 +794,11 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const std::optional<QString> path = droppedDataFile(event->mimeData());
+    const std::optional<QByteArray> path = droppedDataFile(event->mimeData());
     if (!path) return;
     event->acceptProposedAction();
     // Once the drop is over: the source is not kept waiting while a message shows.
-    QTimer::singleShot(0, this, [this, file = *path] { runAnalysisOn(file); });
+    QTimer::singleShot(0, this, [this, file = *path] { runAnalysisOnLocalFile(file); });
 }
 
 }  // namespace orvalia::ui
