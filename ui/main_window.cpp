@@ -31,6 +31,7 @@
 #include "commands/commands.h"
 #include "commands/dialogs.h"
 #include "commands/file_names.h"
+#include "fitted_label.h"
 #include "frequency_chart.h"
 #include "orvalia/numfmt.h"
 #include "orvalia/version.h"
@@ -80,9 +81,10 @@ QFont msSansSerif(qreal points, bool bold = false) {
     return font;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QRect geometry,
-                  const QFont& font, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
-    auto* label = new QLabel(parent);
+template <typename Label = QLabel>
+Label* makeLabel(QWidget* parent, const QString& name, const QString& text, QRect geometry,
+                 const QFont& font, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+    auto* label = new Label(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -374,8 +376,9 @@ void MainWindow::buildStatisticsAndGrid() {
         makeLabel(frame, QString::fromLatin1(s.captionName),
                   QString::fromUtf8(StatisticCaptions[i]), inFrame(240, s.top, 2655, 255), large,
                   Qt::AlignRight | Qt::AlignTop);
-        statisticLabels_[i] = makeLabel(frame, QString::fromLatin1(s.valueName), QString(),
-                                        inFrame(3000, s.top, 1650, 255), large);
+        statisticLabels_[i] =
+            makeLabel<FittedLabel>(frame, QString::fromLatin1(s.valueName), QString(),
+                                   inFrame(3000, s.top, 1650, 255), large);
     }
 
     // The results grid: cells of 975 x 255 on a pitch of 960 x 240, so that the
@@ -405,10 +408,10 @@ void MainWindow::buildStatisticsAndGrid() {
                                headFont, Qt::AlignCenter));
         const bool valueColumn = c > 0;
         for (int r = 0; r < kPeriodCount; ++r) {
-            QLabel* cell =
-                makeLabel(frame, QString::fromLatin1(column.cellName) + QString::number(r),
-                          valueColumn ? QString() : QString::fromLatin1(ReturnPeriodTexts[r]),
-                          inFrame(left, 4080 + 240 * r, 975, 255), cellFont, Qt::AlignCenter);
+            QLabel* cell = makeLabel<FittedLabel>(
+                frame, QString::fromLatin1(column.cellName) + QString::number(r),
+                valueColumn ? QString() : QString::fromLatin1(ReturnPeriodTexts[r]),
+                inFrame(left, 4080 + 240 * r, 975, 255), cellFont, Qt::AlignCenter);
             setBoxBorder(cell);
             cell->setAutoFillBackground(valueColumn);  // coloured with the other colours
             cells_[c][r] = cell;
@@ -574,13 +577,11 @@ void MainWindow::frequencyChart() {
             if (const auto top = topOf(c); top && (!yMax || *top > *yMax)) yMax = top;
     const double top = yMax.value_or(chartTop(0));
     graf_->draw(result_->results, top);
-    const std::array<std::string, 5> axis = axisLabelTexts(top, separator);
-    for (std::size_t i = 0; i < eq_.size(); ++i) eq_[i]->setText(QString::fromStdString(axis[i]));
+    fitAxisLabels(axisLabelForms(top, separator));
     chartShown();
 }
 
 void MainWindow::chartShown() {
-    fitAxisLabels();
     saveAction_->setEnabled(true);
     for (QAction* action : {detailsAction_, copyResultsAction_, exportChartAction_})
         action->setEnabled(true);
@@ -588,12 +589,14 @@ void MainWindow::chartShown() {
     graf_->setToolTip(QStringLiteral("Haga clic para abrir el análisis detallado (Ctrl+D)"));
 }
 
-void MainWindow::fitAxisLabels() {
+void MainWindow::fitAxisLabels(const std::vector<std::array<std::string, 5>>& forms) {
     // Each value label keeps its right edge beside the chart and grows leftwards
     // into the free space when its text needs it: up to the y-axis title's text
     // where it stands beside that text, up to the statistics group elsewhere. A value
-    // too wide even for that is written smaller, at one size in all five labels;
-    // below the smallest size the label takes what its text needs.
+    // too wide even for that is written smaller, at one size in all five labels.
+    // Where the values cannot be written whole even at the smallest size, the next
+    // of the forms (exponents) that fits is written, the whole value in its tooltip;
+    // should none fit, the last takes what its text needs.
     constexpr int kGap = 2;
     const QRect titleText(yTitle_->mapTo(this, yTitle_->textRect().topLeft()),
                           yTitle_->textRect().size());
@@ -615,9 +618,17 @@ void MainWindow::fitAxisLabels() {
             if (needed(font, i) > room[i]) return false;
         return true;
     };
-    QFont font = msSansSerif(kSmallPoints);
-    while (!fits(font) && font.pointSizeF() > kSmallestAxisPoints)
-        font.setPointSizeF(std::max(kSmallestAxisPoints, font.pointSizeF() - 0.25));
+    QFont font;
+    for (std::size_t form = 0; form < forms.size(); ++form) {
+        for (std::size_t i = 0; i < eq_.size(); ++i) {
+            eq_[i]->setText(QString::fromStdString(forms[form][i]));
+            eq_[i]->setToolTip(form == 0 ? QString() : QString::fromStdString(forms[0][i]));
+        }
+        font = msSansSerif(kSmallPoints);
+        while (!fits(font) && font.pointSizeF() > kSmallestAxisPoints)
+            font.setPointSizeF(std::max(kSmallestAxisPoints, font.pointSizeF() - 0.25));
+        if (fits(font)) break;
+    }
     for (std::size_t i = 0; i < eq_.size(); ++i) {
         const QRect place = axisValuePlace(i);
         const int width = std::max(place.width(), needed(font, i));

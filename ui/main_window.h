@@ -9,6 +9,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "orvalia/analysis.h"
 
@@ -134,7 +136,7 @@ private:
     void showResult();
     void frequencyChart();
     void chartShown();
-    void fitAxisLabels();
+    void fitAxisLabels(const std::vector<std::array<std::string, 5>>& forms);
     void applyColours();
     QMenu* contextMenu();
 
