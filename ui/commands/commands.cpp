@@ -12,14 +12,17 @@
 #include <QFontInfo>
 #include <QHash>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QSvgGenerator>
 #include <QWidget>
@@ -461,16 +464,66 @@ CommandOutcome openHelpPage(Dialogs& dialogs, QWidget* parent) {
         return CommandOutcome::Failed;
     }
     // The desktop opens the page in a process of its own; nothing waits for it.
-    if (!QDesktopServices::openUrl(url)) {
+    if (dialogs.desktopCanOpen(url) && QDesktopServices::openUrl(url)) return CommandOutcome::Done;
+
+    // No browser: the page that ships with the program (or the local page of the
+    // setting) in the program's own viewer, which needs no network.
+    const QUrl page = url.isLocalFile() ? url : defaultHelpPageAddress();
+    if (!QFileInfo::exists(page.toLocalFile())) {
         dialogs.showMessage(
             parent,
-            QStringLiteral("No se pudo abrir la página de ayuda «%1»: el escritorio no tiene un "
-                           "programa para mostrarla.")
-                .arg(url.toDisplayString()),
+            QStringLiteral("No se pudo abrir la página de ayuda «%1»: el escritorio "
+                           "no tiene un navegador, y la página que acompaña al "
+                           "programa no está en «%2».")
+                .arg(url.toDisplayString(), QDir::toNativeSeparators(page.toLocalFile())),
             QMessageBox::Warning);
         return CommandOutcome::Failed;
     }
+    dialogs.showHelpViewer(parent, page);
     return CommandOutcome::Done;
+}
+
+DesktopHandlers systemDesktopHandlers() {
+    DesktopHandlers desktop;
+    desktop.openerFound = !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+    desktop.browserVariable = qEnvironmentVariable("BROWSER").trimmed();
+    // The browsers that xdg-open tries when no default is set, graphical ones only.
+    for (const char* browser : {"x-www-browser", "firefox", "firefox-esr", "chromium",
+                                "google-chrome", "epiphany", "konqueror"}) {
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(browser)).isEmpty()) {
+            desktop.fallbackBrowserFound = true;
+            break;
+        }
+    }
+    desktop.defaultFor = [](const QString& mimeType) {
+        const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (xdgMime.isEmpty()) return QString();
+        QProcess query;
+        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+        if (!query.waitForFinished(3000)) {
+            query.kill();
+            query.waitForFinished();
+            return QString();
+        }
+        if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return QString();
+        return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+    };
+    return desktop;
+}
+
+bool desktopHasHandler(const QUrl& url, const DesktopHandlers& desktop) {
+    if (!desktop.openerFound) return false;
+    if (desktop.fallbackBrowserFound) return true;
+    if (!desktop.browserVariable.isEmpty()) return true;
+    const bool web =
+        url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (!desktop.defaultFor) return false;
+    const QString mimeType =
+        web ? QStringLiteral("x-scheme-handler/") + url.scheme()
+            : QMimeDatabase()
+                  .mimeTypeForFile(url.toLocalFile(), QMimeDatabase::MatchExtension)
+                  .name();
+    return !desktop.defaultFor(mimeType).isEmpty();
 }
 
 }  // namespace orvalia::ui

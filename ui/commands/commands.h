@@ -83,8 +83,30 @@ QUrl defaultHelpPageAddress();
 // (build tree), otherwise <prefix>/share/orvalia.
 QString programDataFolder(const QString& programFolder);
 
+// What tells whether the desktop can open an address: the opener Qt starts
+// (xdg-open), the browser of the BROWSER variable, the default application of a
+// MIME type ("firefox-esr.desktop"; empty when there is none), and whether a browser
+// that the opener falls back on is installed.
+struct DesktopHandlers {
+    bool openerFound = false;
+    QString browserVariable;
+    std::function<QString(const QString& mimeType)> defaultFor;
+    bool fallbackBrowserFound = false;
+};
+
+// This system's: xdg-open and the browsers looked up in PATH, BROWSER from the
+// environment, the defaults from xdg-mime.
+DesktopHandlers systemDesktopHandlers();
+
+// Whether `desktop` has a program for `url`: with the opener there, the BROWSER
+// variable, the default for x-scheme-handler/<scheme> (a web address) or for the
+// local file's MIME type (text/html), or a fallback browser.
+bool desktopHasHandler(const QUrl& url, const DesktopHandlers& desktop);
+
 // "Ayuda": opens the address with the desktop's URL handler; only http, https and
-// file addresses are accepted. Returns at once.
+// file addresses are accepted. Returns at once. Where the desktop has no program for
+// it (no browser configured), the page is shown in the program's own viewer: a local
+// address as it is, a web address as the page that ships with the program.
 CommandOutcome openHelpPage(Dialogs& dialogs, QWidget* parent);
 
 }  // namespace orvalia::ui
