@@ -67,7 +67,7 @@ struct CommandLine {
 
     // Help and version are options of our own, not QCommandLineParser's: those come
     // with English descriptions that Qt's Spanish translation leaves untranslated.
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Muestra esta ayuda y termina.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Muestra la versión del programa y termina.")};
@@ -116,7 +116,7 @@ struct CommandLine {
 
 int main(int argc, char** argv) {
     // Help and version are plain text: they need no window system.
-    if (hasOption(argc, argv, {"-h", "-?", "--help", "-v", "--version"})) {
+    if (hasOption(argc, argv, {"-h", "--help", "-v", "--version"})) {
         QCoreApplication core(argc, argv);
         orvalia::ui::installQtSpanish(core);
         setApplicationNames();

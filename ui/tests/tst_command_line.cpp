@@ -137,7 +137,7 @@ void CommandLineTest::helpIsSpanishOnAnEnglishDesktop() {
     QCOMPARE(runOrvalia({QStringLiteral("--help")}, &help).exitCode, 0);
     QVERIFY2(help.startsWith(QStringLiteral("Uso: ")), qPrintable(help));
     for (const char* spanish :
-         {"\nOpciones:\n", "\nArgumentos:\n", "  -h, --help, -?", "Muestra esta ayuda y termina.",
+         {"\nOpciones:\n", "\nArgumentos:\n", "  -h, --help ", "Muestra esta ayuda y termina.",
           "  -v, --version", "Muestra la versión del programa y termina.",
           "--screenshot <ARCHIVO>"})
         QVERIFY2(help.contains(QString::fromUtf8(spanish)), spanish);
