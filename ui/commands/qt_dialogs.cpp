@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -15,6 +17,7 @@
 
 #include "commands.h"
 #include "dialogs.h"
+#include "file_names.h"
 
 namespace orvalia::ui {
 
@@ -38,8 +41,34 @@ QString applicationTitle() {
     return name.isEmpty() ? QStringLiteral("Orvalia") : name;
 }
 
+namespace {
+
+// The open dialog. A file whose name is not valid UTF-8 is listed under a text that
+// lost those bytes, and QFileDialog's own check finds no file of that name and
+// refuses it; the file is there, found again by localFileName(), and is taken.
+class DataFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && files.constFirst().contains(QChar::ReplacementCharacter) &&
+            !QFileInfo::exists(files.constFirst())) {
+            struct stat st {};
+            if (::stat(localFileName(files.constFirst()).constData(), &st) == 0 &&
+                !S_ISDIR(st.st_mode)) {
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
 std::optional<QString> QtDialogs::chooseDataFile(QWidget* parent) {
-    QFileDialog dialog(parent);
+    DataFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -17,9 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 
 #include "dialogs.h"
+#include "file_names.h"
 
 using orvalia::ui::QtDialogs;
 
@@ -125,6 +128,7 @@ class QtDialogsTest : public QObject {
 private slots:
     void openDialogShowsTextFilesOnly();
     void openDialogCancelGivesNothing();
+    void openDialogTakesANameThatIsNotUtf8();
     void saveDialogAsksNothingAndAddsNoSuffix();
     void saveDialogReplacesWithoutAQuestion();
     void saveDialogCancelGivesNothing();
@@ -168,6 +172,38 @@ void QtDialogsTest::openDialogCancelGivesNothing() {
     QVERIFY(whileModal([](QDialog* dialog) { dialog->reject(); },
                        [&] { chosen = dialogs.chooseDataFile(nullptr); }));
     QVERIFY(!chosen.has_value());
+}
+
+void QtDialogsTest::openDialogTakesANameThatIsNotUtf8() {
+    // "caño.txt" written under a Latin-1 locale: its text in the dialog has U+FFFD
+    // for the byte 0xF1, and no file has that text's name.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray bytes = QFile::encodeName(folder.path()) + "/ca\xF1o.txt";
+    {
+        FILE* file = std::fopen(bytes.constData(), "wb");
+        QVERIFY(file != nullptr);
+        QVERIFY(std::fputs("1\r\n", file) >= 0 && std::fclose(file) == 0);
+    }
+    const QString shown = QFile::decodeName(bytes);
+    QVERIFY(!QFileInfo::exists(shown));
+
+    QtDialogs dialogs;
+    bool closedAtOnce = false;
+    std::optional<QString> chosen;
+    const bool found = whileModal(
+        [&](QDialog* dialog) {
+            if (!typeFileName(dialog, shown)) return dialog->reject();
+            dialog->accept();  // the dialog's own accept, with its checks
+            closedAtOnce = !dialog->isVisible();
+            if (dialog->isVisible()) closeEveryDialog();
+        },
+        [&] { chosen = dialogs.chooseDataFile(nullptr); });
+
+    QVERIFY(found);
+    QVERIFY(closedAtOnce);  // no "file not found" on top of it
+    QVERIFY(chosen.has_value());
+    QCOMPARE(orvalia::ui::localFileName(*chosen), bytes);  // the bytes, found again
 }
 
 void QtDialogsTest::saveDialogAsksNothingAndAddsNoSuffix() {
