@@ -1,6 +1,8 @@
 #include "chart_geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "orvalia/numfmt.h"
 #include "orvalia/tables.h"
@@ -25,6 +27,26 @@ std::array<std::string, 5> axisLabelTexts(double yMax, char decimalSeparator) {
             formatNumber(3 * yMax / 4, kAxisPattern, decimalSeparator),
             formatNumber(yMax / 2, kAxisPattern, decimalSeparator),
             formatNumber(yMax / 4, kAxisPattern, decimalSeparator), "0"};
+}
+
+std::string exponentText(double v, int significant, char decimalSeparator) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*E", std::max(significant, 1) - 1, v);
+    std::string result(text);
+    for (char& c : result)
+        if (c == '.') c = decimalSeparator;
+    return result;
+}
+
+std::vector<std::array<std::string, 5>> axisLabelForms(double yMax, char decimalSeparator) {
+    std::vector<std::array<std::string, 5>> forms{axisLabelTexts(yMax, decimalSeparator)};
+    for (int significant = 3; significant >= 1; --significant) {
+        forms.push_back({exponentText(yMax, significant, decimalSeparator),
+                         exponentText(3 * yMax / 4, significant, decimalSeparator),
+                         exponentText(yMax / 2, significant, decimalSeparator),
+                         exponentText(yMax / 4, significant, decimalSeparator), "0"});
+    }
+    return forms;
 }
 
 QPointF toPixel(double x, double y, double xMax, double yMax, QSize area) {

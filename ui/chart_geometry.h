@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvalia::ui {
 
@@ -27,6 +28,16 @@ std::optional<double> chartTopFromText(const std::string& shownText, char decima
 // Texts of the five y-axis value labels, top to bottom: y_max, 3/4, 1/2 and 1/4 of
 // it in the axis pattern, then "0".
 std::array<std::string, 5> axisLabelTexts(double yMax, char decimalSeparator);
+
+// `v` in exponent form with `significant` digits (1 or more) and the given decimal
+// separator: 5.01E+99, 2E+101, 1,25E+12.
+std::string exponentText(double v, int significant, char decimalSeparator);
+
+// The forms in which the five value labels may be written, the one to prefer first:
+// axisLabelTexts, then the four values in exponent form with 3, 2 and 1 significant
+// digits (the bottom label stays "0"). A scale too large for its values to be
+// written whole beside the chart is written in the first of them that fits.
+std::vector<std::array<std::string, 5>> axisLabelForms(double yMax, char decimalSeparator);
 
 // Pixel position, within a drawing area of `area` pixels, of the user point (x, y)
 // on a chart spanning x = 0..xMax left to right and y = 0..yMax bottom to top.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
@@ -35,6 +36,14 @@ bool hasOption(int argc, char** argv, std::initializer_list<const char*> names) 
     return false;
 }
 
+// The bytes of a positional argument as the system passed it: Qt reads the
+// arguments as text, which loses the bytes of a name that is not valid UTF-8.
+QByteArray argumentBytes(int argc, char** argv, const QString& argument) {
+    for (int i = argc - 1; i > 0; --i)
+        if (QFile::decodeName(argv[i]) == argument) return QByteArray(argv[i]);
+    return QFile::encodeName(argument);
+}
+
 void setApplicationNames() {
     QCoreApplication::setApplicationName(QStringLiteral("Orvalia"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvalia"));
@@ -56,12 +65,19 @@ struct CommandLine {
         QStringLiteral("quit-after-first-frame"),
         QStringLiteral("Termina en cuanto la ventana se ha dibujado por primera vez.")};
 
+    // Help and version are options of our own, not QCommandLineParser's: those come
+    // with English descriptions that Qt's Spanish translation leaves untranslated.
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Muestra esta ayuda y termina.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Muestra la versión del programa y termina.")};
+
     CommandLine() {
         parser.setApplicationDescription(
             QStringLiteral("Análisis de frecuencia de extremos hidrológicos: Gumbel, "
                            "Log-Pearson III y SQRT-ET max."));
-        parser.addHelpOption();
-        parser.addVersionOption();
+        parser.addOption(help);
+        parser.addOption(version);
         parser.addOption(screenshot);
         parser.addOption(detailsScreenshot);
         parser.addOption(quitAfterFirstFrame);
@@ -69,18 +85,44 @@ struct CommandLine {
                                      QStringLiteral("Archivo de datos que se analiza al empezar."),
                                      QStringLiteral("[datos]"));
     }
+
+    // The help text, all in Spanish: the headings that QCommandLineParser writes are
+    // Qt's, and stay English where Qt's translation is missing.
+    QString helpText() const {
+        QString text = parser.helpText();
+        if (text.startsWith(QLatin1String("Usage: "))) text.replace(0, 7, QStringLiteral("Uso: "));
+        text.replace(QLatin1String(" [options]"), QLatin1String(" [opciones]"));
+        text.replace(QLatin1String("\nOptions:\n"), QLatin1String("\nOpciones:\n"));
+        text.replace(QLatin1String("\nArguments:\n"), QLatin1String("\nArgumentos:\n"));
+        return text;
+    }
+
+    // Handles help and version, which print and end the program; true when one did.
+    bool printedHelpOrVersion() const {
+        if (parser.isSet(help)) {
+            std::fputs(helpText().toLocal8Bit().constData(), stdout);
+            return true;
+        }
+        if (parser.isSet(version)) {
+            std::printf("%s %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
+                        QCoreApplication::applicationVersion().toLocal8Bit().constData());
+            return true;
+        }
+        return false;
+    }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Help and version are plain text: they need no window system.
-    if (hasOption(argc, argv, {"-h", "-?", "--help", "--help-all", "-v", "--version"})) {
+    if (hasOption(argc, argv, {"-h", "--help", "-v", "--version"})) {
         QCoreApplication core(argc, argv);
         orvalia::ui::installQtSpanish(core);
         setApplicationNames();
         CommandLine commandLine;
         commandLine.parser.process(core);
+        commandLine.printedHelpOrVersion();
         return 0;
     }
 
@@ -102,19 +144,21 @@ int main(int argc, char** argv) {
     const QCommandLineOption& screenshot = commandLine.screenshot;
     const QCommandLineOption& quitAfterFirstFrame = commandLine.quitAfterFirstFrame;
     parser.process(app);
+    if (commandLine.printedHelpOrVersion()) return 0;
 
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         std::fprintf(stderr, "orvalia: se admite un solo archivo de datos\n");
         return 2;
     }
-    const QString dataFile = files.isEmpty() ? QString() : files.constFirst();
+    const QByteArray dataFile =
+        files.isEmpty() ? QByteArray() : argumentBytes(argc, argv, files.constFirst());
 
     if (parser.isSet(screenshot)) {
         orvalia::ui::UnattendedDialogs dialogs;
         orvalia::ui::MainWindow window(dialogs);
         window.show();
-        if (!dataFile.isEmpty() && !window.runAnalysisOn(dataFile)) return 1;
+        if (!dataFile.isEmpty() && !window.runAnalysisOnLocalFile(dataFile)) return 1;
         const QString out = parser.value(screenshot);
         QDir().mkpath(QFileInfo(out).absolutePath());
         if (!window.windowImage().save(out, "PNG")) {
@@ -132,7 +176,7 @@ int main(int argc, char** argv) {
         }
         orvalia::ui::UnattendedDialogs dialogs;
         return orvalia::ui::saveDetailsScreenshot(
-            dialogs, parser.value(commandLine.detailsScreenshot), dataFile);
+            dialogs, parser.value(commandLine.detailsScreenshot), QFile::decodeName(dataFile));
     }
 
     orvalia::ui::QtDialogs dialogs;
@@ -143,6 +187,7 @@ int main(int argc, char** argv) {
                          &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
     if (!dataFile.isEmpty())
-        QTimer::singleShot(0, &window, [&window, dataFile] { window.runAnalysisOn(dataFile); });
+        QTimer::singleShot(0, &window,
+                           [&window, dataFile] { window.runAnalysisOnLocalFile(dataFile); });
     return app.exec();
 }

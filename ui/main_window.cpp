@@ -1,5 +1,9 @@
 #include "main_window.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -26,6 +30,8 @@
 #include "chart_geometry.h"
 #include "commands/commands.h"
 #include "commands/dialogs.h"
+#include "commands/file_names.h"
+#include "fitted_label.h"
 #include "frequency_chart.h"
 #include "orvalia/numfmt.h"
 #include "orvalia/version.h"
@@ -75,9 +81,10 @@ QFont msSansSerif(qreal points, bool bold = false) {
     return font;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QRect geometry,
-                  const QFont& font, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
-    auto* label = new QLabel(parent);
+template <typename Label = QLabel>
+Label* makeLabel(QWidget* parent, const QString& name, const QString& text, QRect geometry,
+                 const QFont& font, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+    auto* label = new Label(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -111,13 +118,36 @@ void setBackground(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
 }
 
-std::optional<QString> droppedDataFile(const QMimeData* data) {
+// The one local file of a drop, by its bytes; a folder or anything else that is not
+// a file is not taken.
+std::optional<QByteArray> droppedDataFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) return std::nullopt;
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return std::nullopt;
-    const QString path = urls.constFirst().toLocalFile();
-    if (!QFileInfo(path).isFile()) return std::nullopt;
+    if (urls.size() != 1) return std::nullopt;
+    const QByteArray path = localFileName(urls.constFirst());
+    struct stat st {};
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
     return path;
+}
+
+// Why the file at `path` is not read as a data file, when it is not a file at all:
+// opening a FIFO with no writer would wait for one for ever, and a device may never
+// end. Opened without blocking, so that looking cannot hang either. nullopt for a
+// regular file, and where the core's own message says it better (a folder, a name
+// that does not exist or cannot be opened).
+std::optional<QString> notADataFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        // A FIFO or a device that refuses to open without blocking is still not a file.
+        if (const std::optional<QString> kind = specialFileKind(path)) return kind;
+        return std::nullopt;
+    }
+    struct stat st {};
+    const bool special = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (!special) return std::nullopt;
+    return specialFileKind(path).value_or(QStringLiteral("un archivo especial"));
 }
 
 }  // namespace
@@ -346,8 +376,9 @@ void MainWindow::buildStatisticsAndGrid() {
         makeLabel(frame, QString::fromLatin1(s.captionName),
                   QString::fromUtf8(StatisticCaptions[i]), inFrame(240, s.top, 2655, 255), large,
                   Qt::AlignRight | Qt::AlignTop);
-        statisticLabels_[i] = makeLabel(frame, QString::fromLatin1(s.valueName), QString(),
-                                        inFrame(3000, s.top, 1650, 255), large);
+        statisticLabels_[i] =
+            makeLabel<FittedLabel>(frame, QString::fromLatin1(s.valueName), QString(),
+                                   inFrame(3000, s.top, 1650, 255), large);
     }
 
     // The results grid: cells of 975 x 255 on a pitch of 960 x 240, so that the
@@ -377,10 +408,10 @@ void MainWindow::buildStatisticsAndGrid() {
                                headFont, Qt::AlignCenter));
         const bool valueColumn = c > 0;
         for (int r = 0; r < kPeriodCount; ++r) {
-            QLabel* cell =
-                makeLabel(frame, QString::fromLatin1(column.cellName) + QString::number(r),
-                          valueColumn ? QString() : QString::fromLatin1(ReturnPeriodTexts[r]),
-                          inFrame(left, 4080 + 240 * r, 975, 255), cellFont, Qt::AlignCenter);
+            QLabel* cell = makeLabel<FittedLabel>(
+                frame, QString::fromLatin1(column.cellName) + QString::number(r),
+                valueColumn ? QString() : QString::fromLatin1(ReturnPeriodTexts[r]),
+                inFrame(left, 4080 + 240 * r, 975, 255), cellFont, Qt::AlignCenter);
             setBoxBorder(cell);
             cell->setAutoFillBackground(valueColumn);  // coloured with the other colours
             cells_[c][r] = cell;
@@ -485,17 +516,30 @@ void MainWindow::analysisRun() {
 }
 
 bool MainWindow::runAnalysisOn(const QString& path) {
+    return runAnalysisOnLocalFile(localFileName(path));
+}
+
+bool MainWindow::runAnalysisOnLocalFile(const QByteArray& path) {
     // The core gives every value before anything is written into the window, so a
     // failure leaves the previous run on show, whole.
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    Result<AnalysisResult> outcome = analyzeFile(QFile::encodeName(absolute).toStdString());
+    const QByteArray absolute = absoluteLocalFileName(path);
+    if (const std::optional<QString> kind = notADataFile(absolute)) {
+        dialogs_.showMessage(this,
+                             QStringLiteral("No se puede leer «%1»: es %2, no un archivo normal. "
+                                            "Elija un archivo de texto con un valor por línea.")
+                                 .arg(QDir::toNativeSeparators(shownFileName(absolute)), *kind),
+                             QMessageBox::Warning);
+        return false;
+    }
+    Result<AnalysisResult> outcome = analyzeFile(absolute.toStdString());
     if (!outcome) {
         dialogs_.showMessage(this, QString::fromStdString(describe(outcome.error())),
                              QMessageBox::Warning);
         return false;
     }
     result_ = std::move(outcome).value();
-    currentFileName_ = absolute;
+    currentFileName_ = shownFileName(absolute);
+    currentLocalFileName_ = absolute;
     showResult();
     frequencyChart();
     emit resultShown();
@@ -533,13 +577,11 @@ void MainWindow::frequencyChart() {
             if (const auto top = topOf(c); top && (!yMax || *top > *yMax)) yMax = top;
     const double top = yMax.value_or(chartTop(0));
     graf_->draw(result_->results, top);
-    const std::array<std::string, 5> axis = axisLabelTexts(top, separator);
-    for (std::size_t i = 0; i < eq_.size(); ++i) eq_[i]->setText(QString::fromStdString(axis[i]));
+    fitAxisLabels(axisLabelForms(top, separator));
     chartShown();
 }
 
 void MainWindow::chartShown() {
-    fitAxisLabels();
     saveAction_->setEnabled(true);
     for (QAction* action : {detailsAction_, copyResultsAction_, exportChartAction_})
         action->setEnabled(true);
@@ -547,12 +589,14 @@ void MainWindow::chartShown() {
     graf_->setToolTip(QStringLiteral("Haga clic para abrir el análisis detallado (Ctrl+D)"));
 }
 
-void MainWindow::fitAxisLabels() {
+void MainWindow::fitAxisLabels(const std::vector<std::array<std::string, 5>>& forms) {
     // Each value label keeps its right edge beside the chart and grows leftwards
     // into the free space when its text needs it: up to the y-axis title's text
     // where it stands beside that text, up to the statistics group elsewhere. A value
-    // too wide even for that is written smaller, at one size in all five labels;
-    // below the smallest size the label takes what its text needs.
+    // too wide even for that is written smaller, at one size in all five labels.
+    // Where the values cannot be written whole even at the smallest size, the next
+    // of the forms (exponents) that fits is written, the whole value in its tooltip;
+    // should none fit, the last takes what its text needs.
     constexpr int kGap = 2;
     const QRect titleText(yTitle_->mapTo(this, yTitle_->textRect().topLeft()),
                           yTitle_->textRect().size());
@@ -574,9 +618,17 @@ void MainWindow::fitAxisLabels() {
             if (needed(font, i) > room[i]) return false;
         return true;
     };
-    QFont font = msSansSerif(kSmallPoints);
-    while (!fits(font) && font.pointSizeF() > kSmallestAxisPoints)
-        font.setPointSizeF(std::max(kSmallestAxisPoints, font.pointSizeF() - 0.25));
+    QFont font;
+    for (std::size_t form = 0; form < forms.size(); ++form) {
+        for (std::size_t i = 0; i < eq_.size(); ++i) {
+            eq_[i]->setText(QString::fromStdString(forms[form][i]));
+            eq_[i]->setToolTip(form == 0 ? QString() : QString::fromStdString(forms[0][i]));
+        }
+        font = msSansSerif(kSmallPoints);
+        while (!fits(font) && font.pointSizeF() > kSmallestAxisPoints)
+            font.setPointSizeF(std::max(kSmallestAxisPoints, font.pointSizeF() - 0.25));
+        if (fits(font)) break;
+    }
     for (std::size_t i = 0; i < eq_.size(); ++i) {
         const QRect place = axisValuePlace(i);
         const int width = std::max(place.width(), needed(font, i));
@@ -683,7 +735,8 @@ QPrinter& MainWindow::printer() {
 }
 
 void MainWindow::saveCommand() {
-    saveReport(dialogs_, this, currentGridTexts(), localeDecimalSeparator(), lastReportName_);
+    saveReport(dialogs_, this, currentGridTexts(), localeDecimalSeparator(), lastReportName_,
+               currentLocalFileName_);
 }
 
 void MainWindow::printCommand() { printWindow(dialogs_, this, printer(), windowImage()); }
@@ -706,7 +759,7 @@ void MainWindow::exportChartCommand() {
             widget->render(&painter, widget->pos() - region.topLeft(), QRegion(),
                            QWidget::DrawChildren);
     };
-    exportChart(dialogs_, this, picture, lastChartName_);
+    exportChart(dialogs_, this, picture, lastChartName_, currentLocalFileName_);
 }
 
 QMenu* MainWindow::contextMenu() {
@@ -752,11 +805,11 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const std::optional<QString> path = droppedDataFile(event->mimeData());
+    const std::optional<QByteArray> path = droppedDataFile(event->mimeData());
     if (!path) return;
     event->acceptProposedAction();
     // Once the drop is over: the source is not kept waiting while a message shows.
-    QTimer::singleShot(0, this, [this, file = *path] { runAnalysisOn(file); });
+    QTimer::singleShot(0, this, [this, file = *path] { runAnalysisOnLocalFile(file); });
 }
 
 }  // namespace orvalia::ui

@@ -9,6 +9,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "orvalia/analysis.h"
 
@@ -67,7 +69,12 @@ public:
 
     // Analyses one data file and shows everything it gives. On an error the
     // core's message is shown and nothing of the window changes. true on success.
+    // Only a regular file is read: a FIFO, a device or a socket is refused with a
+    // message, without waiting for anything to come out of it.
     bool runAnalysisOn(const QString& path);
+    // The same for a file named by its bytes, as the system gives them (a name that
+    // is not valid UTF-8 keeps every byte).
+    bool runAnalysisOnLocalFile(const QByteArray& path);
 
     // "Salir": closes the window and ends the event loop, asking nothing.
     void exitProgram();
@@ -75,6 +82,8 @@ public:
     // What the last complete run left; nullopt before the first one.
     const std::optional<AnalysisResult>& lastResult() const { return result_; }
     QString currentFileName() const { return currentFileName_; }
+    // The same name as the system has it, bytes and all: what opens the file.
+    QByteArray currentLocalFileName() const { return currentLocalFileName_; }
 
     // The 45 texts of the results grid as the window shows them.
     GridTexts currentGridTexts() const;
@@ -127,7 +136,7 @@ private:
     void showResult();
     void frequencyChart();
     void chartShown();
-    void fitAxisLabels();
+    void fitAxisLabels(const std::vector<std::array<std::string, 5>>& forms);
     void applyColours();
     QMenu* contextMenu();
 
@@ -162,7 +171,8 @@ private:
     QList<QWidget*> chartGroup_;     // Graf and every caption of the chart around it
 
     std::optional<AnalysisResult> result_;
-    QString currentFileName_;
+    QString currentFileName_;            // as shown
+    QByteArray currentLocalFileName_;    // as the system names it
     QString lastReportName_;             // the save dialog starts with the name chosen last
     QString lastChartName_;              // and so does the export dialog
     std::unique_ptr<QPrinter> printer_;  // made at the first print, kept with its settings

@@ -6,10 +6,10 @@ kind=$1 file=$2
 case $kind in
     desktop)
         command -v desktop-file-validate >/dev/null || { echo "desktop-file-validate missing"; exit 77; }
-        # Hints (such as two main categories) are advice; warnings and errors fail.
+        # Hints fail too: two main categories, say, put the program in two menus.
         output=$(desktop-file-validate "$file" 2>&1) || { echo "$output"; exit 1; }
         echo "$output"
-        if grep -Eq ': (warning|error):' <<<"$output"; then exit 1; fi
+        if grep -Eq ': (hint|warning|error):' <<<"$output"; then exit 1; fi
         ;;
     metainfo)
         command -v appstreamcli >/dev/null || { echo "appstreamcli missing"; exit 77; }

@@ -1,5 +1,8 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -9,20 +12,24 @@
 #include <QFontInfo>
 #include <QHash>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QSvgGenerator>
 #include <QWidget>
 #include <optional>
 #include <string>
 
+#include "file_names.h"
 #include "orvalia/report.h"
 
 namespace orvalia::ui {
@@ -76,13 +83,74 @@ std::optional<QString> plainUnwritableReason(const QString& path) {
     return std::nullopt;
 }
 
+// Whether both names stand for one existing file (the same device and inode, links
+// followed).
+bool isSameFile(const QString& a, const QByteArray& b) {
+    if (a.isEmpty() || b.isEmpty()) return false;
+    struct stat first {};
+    struct stat second {};
+    return ::stat(localFileName(a).constData(), &first) == 0 &&
+           ::stat(b.constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+QString dataFileRefusal(const QString& path) {
+    return QStringLiteral(
+               "«%1» es el archivo de datos que se está mostrando: no se reemplaza, para que "
+               "sus datos no se pierdan. Elija otro nombre.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// Why the file already at `path` (links followed) must not be replaced by a new
+// one, or nullopt when it may be (or there is none). The rename that puts a new
+// file in place asks only the folder's permission, so the file's own is checked
+// here: a FIFO or a device node would be swapped for a regular file, and root's
+// access() grants writing whatever the mode says, so the mode bits decide.
+std::optional<QString> refusedTarget(const QString& path, const QByteArray& keep) {
+    const QByteArray name = localFileName(path);
+    struct stat target {};
+    if (::stat(name.constData(), &target) != 0) return std::nullopt;  // a new file
+    const QString shown = QDir::toNativeSeparators(path);
+    if (S_ISDIR(target.st_mode)) return QStringLiteral("El nombre elegido es el de una carpeta.");
+    if (const std::optional<QString> kind = specialFileKind(name))
+        return QStringLiteral(
+                   "«%1» no es un archivo normal, es %2: no se reemplaza. Elija otro "
+                   "nombre.")
+            .arg(shown, *kind);
+    if (isSameFile(path, keep)) return dataFileRefusal(path);
+    if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        ::access(name.constData(), W_OK) != 0)
+        return QStringLiteral("El archivo «%1» es de solo lectura: no se reemplaza.").arg(shown);
+    return std::nullopt;
+}
+
+// The new file takes the owner and group of the one it replaces, where this user may
+// give them (root replacing another user's file); elsewhere it stays this user's.
+void keepOwnership(const QString& path, QSaveFile& file) {
+    struct stat target {};
+    if (::stat(localFileName(path).constData(), &target) != 0) return;
+    struct stat written {};
+    if (::fstat(file.handle(), &written) != 0) return;
+    if (written.st_uid == target.st_uid && written.st_gid == target.st_gid) return;
+    if (::fchown(file.handle(), target.st_uid, target.st_gid) != 0) {
+        // Not permitted: this user's file, in the group it may keep.
+        [[maybe_unused]] const int kept =
+            ::fchown(file.handle(), static_cast<uid_t>(-1), target.st_gid);
+    }
+}
+
 // Writes `path` through a temporary file beside it, which replaces `path` only when
 // `write` returned true and every byte is on disk; nothing is left behind otherwise.
-// nullopt on success, else what the system said of the failure.
+// A file that is there already and is not a regular, writable file, or is `keep`
+// (by device and inode), is refused before anything is written. nullopt on
+// success, else why it failed.
 std::optional<QString> saveAtomically(const QString& path,
-                                      const std::function<bool(QIODevice&)>& write) {
+                                      const std::function<bool(QIODevice&)>& write,
+                                      const QByteArray& keep = QByteArray()) {
+    if (std::optional<QString> refused = refusedTarget(path, keep)) return refused;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    keepOwnership(path, file);
     if (!write(file)) {
         const QString error = file.errorString();
         file.cancelWriting();
@@ -220,18 +288,26 @@ bool isAcceptedHelpAddress(const QUrl& url) {
 }  // namespace
 
 CommandOutcome saveReport(Dialogs& dialogs, QWidget* parent, const GridTexts& grid,
-                          char decimalSeparator, QString& lastName) {
+                          char decimalSeparator, QString& lastName, const QByteArray& dataFile) {
     const std::optional<QString> chosen = dialogs.chooseReportFile(parent, lastName);
     if (!chosen) return CommandOutcome::Cancelled;
+    // The data file is never replaced, and the dialog is not left pointing at it.
+    if (isSameFile(*chosen, dataFile)) {
+        dialogs.showMessage(parent, dataFileRefusal(*chosen), QMessageBox::NoIcon);
+        return CommandOutcome::Failed;
+    }
     lastName = *chosen;
 
     const std::string bytes = buildReport(grid, decimalSeparator);
 
     // Written atomically, so a failure leaves an older report untouched.
-    const std::optional<QString> error = saveAtomically(*chosen, [&bytes](QIODevice& out) {
-        const auto size = static_cast<qint64>(bytes.size());
-        return out.write(bytes.data(), size) == size;
-    });
+    const std::optional<QString> error = saveAtomically(
+        *chosen,
+        [&bytes](QIODevice& out) {
+            const auto size = static_cast<qint64>(bytes.size());
+            return out.write(bytes.data(), size) == size;
+        },
+        dataFile);
     if (error) {
         dialogs.showMessage(parent, *error, QMessageBox::NoIcon);
         return CommandOutcome::Failed;
@@ -311,7 +387,7 @@ ChartFileChoice chartExportTarget(const ChartFileChoice& chosen) {
 }
 
 CommandOutcome exportChart(Dialogs& dialogs, QWidget* parent, const ChartPicture& picture,
-                           QString& lastName) {
+                           QString& lastName, const QByteArray& dataFile) {
     const std::optional<ChartFileChoice> chosen = dialogs.chooseChartFile(parent, lastName);
     if (!chosen) return CommandOutcome::Cancelled;
     const ChartFileChoice target = chartExportTarget(*chosen);
@@ -324,13 +400,14 @@ CommandOutcome exportChart(Dialogs& dialogs, QWidget* parent, const ChartPicture
         dialogs, parent, target.path,
         QStringLiteral("No se pudo guardar el gráfico en «%1».")
             .arg(QDir::toNativeSeparators(target.path)),
-        [&](QIODevice& out) { return writeChart(out, target.format, picture, dpi); });
+        [&](QIODevice& out) { return writeChart(out, target.format, picture, dpi); }, dataFile);
 }
 
 CommandOutcome writeFileAtomically(Dialogs& dialogs, QWidget* parent, const QString& path,
                                    const QString& failure,
-                                   const std::function<bool(QIODevice&)>& write) {
-    const std::optional<QString> error = saveAtomically(path, write);
+                                   const std::function<bool(QIODevice&)>& write,
+                                   const QByteArray& keep) {
+    const std::optional<QString> error = saveAtomically(path, write, keep);
     if (!error) return CommandOutcome::Done;
     // In the user's words where the cause is plain to see, else as the system said.
     dialogs.showMessage(parent,
@@ -387,16 +464,66 @@ CommandOutcome openHelpPage(Dialogs& dialogs, QWidget* parent) {
         return CommandOutcome::Failed;
     }
     // The desktop opens the page in a process of its own; nothing waits for it.
-    if (!QDesktopServices::openUrl(url)) {
+    if (dialogs.desktopCanOpen(url) && QDesktopServices::openUrl(url)) return CommandOutcome::Done;
+
+    // No browser: the page that ships with the program (or the local page of the
+    // setting) in the program's own viewer, which needs no network.
+    const QUrl page = url.isLocalFile() ? url : defaultHelpPageAddress();
+    if (!QFileInfo::exists(page.toLocalFile())) {
         dialogs.showMessage(
             parent,
-            QStringLiteral("No se pudo abrir la página de ayuda «%1»: el escritorio no tiene un "
-                           "programa para mostrarla.")
-                .arg(url.toDisplayString()),
+            QStringLiteral("No se pudo abrir la página de ayuda «%1»: el escritorio "
+                           "no tiene un navegador, y la página que acompaña al "
+                           "programa no está en «%2».")
+                .arg(url.toDisplayString(), QDir::toNativeSeparators(page.toLocalFile())),
             QMessageBox::Warning);
         return CommandOutcome::Failed;
     }
+    dialogs.showHelpViewer(parent, page);
     return CommandOutcome::Done;
+}
+
+DesktopHandlers systemDesktopHandlers() {
+    DesktopHandlers desktop;
+    desktop.openerFound = !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+    desktop.browserVariable = qEnvironmentVariable("BROWSER").trimmed();
+    // The browsers that xdg-open tries when no default is set, graphical ones only.
+    for (const char* browser : {"x-www-browser", "firefox", "firefox-esr", "chromium",
+                                "google-chrome", "epiphany", "konqueror"}) {
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(browser)).isEmpty()) {
+            desktop.fallbackBrowserFound = true;
+            break;
+        }
+    }
+    desktop.defaultFor = [](const QString& mimeType) {
+        const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (xdgMime.isEmpty()) return QString();
+        QProcess query;
+        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+        if (!query.waitForFinished(3000)) {
+            query.kill();
+            query.waitForFinished();
+            return QString();
+        }
+        if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return QString();
+        return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+    };
+    return desktop;
+}
+
+bool desktopHasHandler(const QUrl& url, const DesktopHandlers& desktop) {
+    if (!desktop.openerFound) return false;
+    if (desktop.fallbackBrowserFound) return true;
+    if (!desktop.browserVariable.isEmpty()) return true;
+    const bool web =
+        url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (!desktop.defaultFor) return false;
+    const QString mimeType =
+        web ? QStringLiteral("x-scheme-handler/") + url.scheme()
+            : QMimeDatabase()
+                  .mimeTypeForFile(url.toLocalFile(), QMimeDatabase::MatchExtension)
+                  .name();
+    return !desktop.defaultFor(mimeType).isEmpty();
 }
 
 }  // namespace orvalia::ui

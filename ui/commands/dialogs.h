@@ -8,7 +8,9 @@
 #include <optional>
 #include <utility>
 
+class QDialog;
 class QPrinter;
+class QUrl;
 class QWidget;
 
 namespace orvalia::ui {
@@ -60,6 +62,15 @@ public:
     // A message box with only an OK button and the application's name as caption.
     virtual void showMessage(QWidget* parent, const QString& text,
                              QMessageBox::Icon icon = QMessageBox::NoIcon) = 0;
+
+    // Whether the desktop has a program that opens `url` (a web browser for a web
+    // address or a local HTML page). Asked before the address is handed over: the
+    // desktop's opener runs in the background and reports no failure.
+    virtual bool desktopCanOpen(const QUrl& url) = 0;
+
+    // The program's own viewer of a local HTML page, pictures and links within it
+    // included; it does not keep the window waiting.
+    virtual void showHelpViewer(QWidget* parent, const QUrl& page) = 0;
 };
 
 // Qt's own dialogs.
@@ -72,10 +83,17 @@ public:
     std::optional<QString> chooseSaveFile(QWidget* parent, const SaveFileRequest& request) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon) override;
+    bool desktopCanOpen(const QUrl& url) override;
+    void showHelpViewer(QWidget* parent, const QUrl& page) override;
 };
 
 // Caption of every message box: the application's name.
 QString applicationTitle();
+
+// The help viewer, HelpViewer: a window of `parent` (the one it already has, or a
+// new one) showing `page` in a QTextBrowser, helpBrowser, with a "Cerrar" button.
+// A picture wider than the viewer is drawn scaled down to its width.
+QDialog* helpViewer(QWidget* parent, const QUrl& page);
 
 // Dialogs for a run without a user (screenshots, benchmarks): nothing is asked,
 // every choice is a cancel, and messages go to standard error after the prefix.
@@ -95,6 +113,8 @@ public:
     }
     bool choosePrinter(QWidget*, QPrinter&) override { return false; }
     void showMessage(QWidget*, const QString& text, QMessageBox::Icon) override;
+    bool desktopCanOpen(const QUrl&) override { return false; }
+    void showHelpViewer(QWidget*, const QUrl&) override {}
 
 private:
     QString prefix_;

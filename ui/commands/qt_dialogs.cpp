@@ -1,11 +1,23 @@
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
+#include "commands.h"
 #include "dialogs.h"
+#include "file_names.h"
 
 namespace orvalia::ui {
 
@@ -29,8 +41,34 @@ QString applicationTitle() {
     return name.isEmpty() ? QStringLiteral("Orvalia") : name;
 }
 
+namespace {
+
+// The open dialog. A file whose name is not valid UTF-8 is listed under a text that
+// lost those bytes, and QFileDialog's own check finds no file of that name and
+// refuses it; the file is there, found again by localFileName(), and is taken.
+class DataFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && files.constFirst().contains(QChar::ReplacementCharacter) &&
+            !QFileInfo::exists(files.constFirst())) {
+            struct stat st {};
+            if (::stat(localFileName(files.constFirst()).constData(), &st) == 0 &&
+                !S_ISDIR(st.st_mode)) {
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
 std::optional<QString> QtDialogs::chooseDataFile(QWidget* parent) {
-    QFileDialog dialog(parent);
+    DataFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -113,6 +151,106 @@ bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
 void QtDialogs::showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
     QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool QtDialogs::desktopCanOpen(const QUrl& url) {
+    return desktopHasHandler(url, systemDesktopHandlers());
+}
+
+void QtDialogs::showHelpViewer(QWidget* parent, const QUrl& page) {
+    QDialog* viewer = helpViewer(parent, page);
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+}
+
+namespace {
+
+// Draws every picture of `document` at its own size or, where that is wider than
+// `width`, scaled down to it with its proportions kept. The size the page gives is
+// kept with the picture, so that a wider viewer gets it back.
+void fitPictures(QTextDocument& document, qreal width) {
+    constexpr int kNaturalSize = QTextFormat::UserProperty;
+    struct Picture {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    QList<Picture> pictures;  // found first: changing a format changes the fragments
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextImageFormat picture = fragment.charFormat().toImageFormat();
+            if (picture.isValid() && picture.width() > 0)
+                pictures << Picture{fragment.position(), fragment.length(), picture};
+        }
+    }
+    for (Picture& picture : pictures) {
+        QTextImageFormat& format = picture.format;
+        if (!format.hasProperty(kNaturalSize))
+            format.setProperty(kNaturalSize, QSizeF(format.width(), format.height()));
+        const QSizeF natural = format.property(kNaturalSize).toSizeF();
+        const qreal shown = std::min(natural.width(), std::max(width, 16.0));
+        if (shown == format.width()) continue;
+        format.setWidth(shown);
+        if (natural.height() > 0) format.setHeight(natural.height() * shown / natural.width());
+        QTextCursor cursor(&document);
+        cursor.setPosition(picture.position);
+        cursor.setPosition(picture.position + picture.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+}
+
+// The viewer's browser: the page's pictures follow its width.
+class HelpBrowser final : public QTextBrowser {
+public:
+    explicit HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
+        connect(this, &QTextBrowser::sourceChanged, this, [this] { fitToWidth(); });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTextBrowser::resizeEvent(event);
+        fitToWidth();
+    }
+
+private:
+    void fitToWidth() {
+        // Less the document's margins on both sides.
+        fitPictures(*document(), viewport()->width() - 2 * document()->documentMargin() - 4);
+    }
+};
+
+}  // namespace
+
+QDialog* helpViewer(QWidget* parent, const QUrl& page) {
+    const QString name = QStringLiteral("HelpViewer");
+    auto* viewer = parent != nullptr ? parent->findChild<QDialog*>(name) : nullptr;
+    QTextBrowser* browser = nullptr;
+    if (viewer == nullptr) {
+        viewer = new QDialog(parent, Qt::Window);
+        viewer->setObjectName(name);
+        viewer->setWindowTitle(QStringLiteral("Ayuda de %1").arg(applicationTitle()));
+        viewer->setAttribute(Qt::WA_DeleteOnClose, parent == nullptr);
+        browser = new HelpBrowser(viewer);
+        browser->setObjectName(QStringLiteral("helpBrowser"));
+        // Addresses outside the page go to the desktop, which may or may not open them.
+        browser->setOpenExternalLinks(true);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, viewer);
+        buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));
+        QObject::connect(buttons, &QDialogButtonBox::rejected, viewer, &QDialog::close);
+        auto* layout = new QVBoxLayout(viewer);
+        layout->addWidget(browser);
+        layout->addWidget(buttons);
+        viewer->resize(900, 650);
+    } else {
+        browser = viewer->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
+    }
+    if (browser->source() == page)
+        browser->reload();
+    else
+        browser->setSource(page);
+    return viewer;
 }
 
 void UnattendedDialogs::showMessage(QWidget*, const QString& text, QMessageBox::Icon) {

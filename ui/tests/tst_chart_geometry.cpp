@@ -1,9 +1,11 @@
-// The chart's scale rule, its value labels, the user-to-pixel mapping and the
-// clipping of curve segments.
+// The chart's scale rule, its value labels (and their exponent forms for a scale
+// too large to write whole), the shortened texts of values too wide for their
+// cells, the user-to-pixel mapping and the clipping of curve segments.
 #include <QtTest>
 #include <cmath>
 
 #include "chart_geometry.h"
+#include "fitted_label.h"
 #include "orvalia/numfmt.h"
 
 using orvalia::ui::axisLabelTexts;
@@ -19,6 +21,11 @@ private slots:
     void scaleFollowsTheShownValue();
     void storedValueIsReadAsShown();
     void unreadableTextGivesNoScale();
+    void exponentForms_data();
+    void exponentForms();
+    void axisFormsOfAHugeScale();
+    void fittedTexts_data();
+    void fittedTexts();
     void pixelMapping();
     void clipping_data();
     void clipping();
@@ -73,6 +80,80 @@ void ChartGeometryTest::unreadableTextGivesNoScale() {
     QVERIFY(!chartTopFromText("abc", '.').has_value());
     // A scale always has a positive top.
     QCOMPARE(chartTop(-5.0), 10.0);
+}
+
+void ChartGeometryTest::exponentForms_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("significant");
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("three digits") << 5.0119e100 << 3 << '.' << "5.01E+100";
+    QTest::newRow("rounded up") << 3.759e100 << 2 << '.' << "3.8E+100";
+    QTest::newRow("one digit") << 2.4e101 << 1 << '.' << "2E+101";
+    QTest::newRow("decimal comma") << 1.25e12 << 3 << ',' << "1,25E+12";
+    QTest::newRow("no fewer than one") << 7.0e20 << 0 << '.' << "7E+20";
+}
+
+void ChartGeometryTest::exponentForms() {
+    QFETCH(double, value);
+    QFETCH(int, significant);
+    QFETCH(char, separator);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(orvalia::ui::exponentText(value, significant, separator)),
+             text);
+}
+
+void ChartGeometryTest::axisFormsOfAHugeScale() {
+    // The whole values come first, as the axis pattern writes them.
+    for (const double top : {60.0, 5906910.0, 5.0119e100}) {
+        const auto forms = orvalia::ui::axisLabelForms(top, ',');
+        QCOMPARE(forms.size(), std::size_t{4});
+        QVERIFY(forms.front() == axisLabelTexts(top, ','));
+    }
+    // Then three exponent forms, each value within its digits' rounding.
+    const double top = 5.0119e100;
+    const auto forms = orvalia::ui::axisLabelForms(top, '.');
+    QCOMPARE(QString::fromStdString(forms[0][0]).size(), 103);  // 101 digits, ".0"
+    const std::array<double, 4> values = {top, 3 * top / 4, top / 2, top / 4};
+    for (std::size_t f = 1; f < forms.size(); ++f) {
+        const int digits = 4 - static_cast<int>(f);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const QString text = QString::fromStdString(forms[f][i]);
+            QVERIFY2(text.contains(QStringLiteral("E+")), qPrintable(text));
+            const double read = text.toDouble();
+            QVERIFY2(std::abs(read - values[i]) <= 0.5 * std::pow(10.0, 1 - digits) * values[i],
+                     qPrintable(text));
+        }
+        QCOMPARE(forms[f][4], std::string("0"));
+    }
+    QCOMPARE(QString::fromStdString(forms[2][1]), QStringLiteral("3.8E+100"));
+}
+
+void ChartGeometryTest::fittedTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<int>("room");  // characters
+    QTest::addColumn<QString>("shown");
+    const QString huge =
+        QStringLiteral("1") + QString(99, QLatin1Char('0')) + QStringLiteral(".00");
+    QTest::newRow("fits: as it is") << "135.27" << '.' << 9 << "135.27";
+    QTest::newRow("fits exactly") << "123456789.00" << '.' << 12 << "123456789.00";
+    QTest::newRow("most digits that fit") << "123456789012.00" << '.' << 9 << "1.235E+11";
+    QTest::newRow("decimal comma") << "123456789012,00" << ',' << 9 << "1,235E+11";
+    QTest::newRow("a hundred digits") << huge << '.' << 10 << "1.0000E+99";
+    QTest::newRow("nothing fits: shortest") << huge << '.' << 2 << "1E+99";
+    QTest::newRow("not a number") << "sin datos suficientes" << '.' << 5 << "sin datos suficientes";
+    QTest::newRow("empty") << "" << '.' << 0 << "";
+}
+
+void ChartGeometryTest::fittedTexts() {
+    QFETCH(QString, text);
+    QFETCH(char, separator);
+    QFETCH(int, room);
+    QFETCH(QString, shown);
+    QCOMPARE(orvalia::ui::fittedText(text, separator,
+                                     [room](const QString& t) { return t.size() <= room; }),
+             shown);
 }
 
 void ChartGeometryTest::pixelMapping() {

@@ -1,9 +1,12 @@
 // The program's own command line: a screenshot after an analysis, the message of
 // a failed one, and the exit after the first frame.
+#include <sys/stat.h>
+
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 
 #include "orvalia/analysis.h"
 
@@ -49,6 +52,8 @@ private slots:
     void screenshotAfterAnAnalysis();
     void failedAnalysisEndsWithItsMessage();
     void quitsAfterTheFirstFrame();
+    void fileNameThatIsNotUtf8Opens();
+    void fifoIsRefusedWithoutWaiting();
     void helpIsSpanishOnAnEnglishDesktop();
     void bothProgramsGiveTheSameVersion();
 };
@@ -83,13 +88,65 @@ void CommandLineTest::quitsAfterTheFirstFrame() {
     QCOMPARE(runOrvalia({QStringLiteral("--quit-after-first-frame")}).exitCode, 0);
 }
 
+void CommandLineTest::fileNameThatIsNotUtf8Opens() {
+    // "caño.txt" as a Latin-1 desktop writes it: the ñ is the single byte 0xF1. The
+    // program is handed the bytes, as a shell would hand them.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray name = QFile::encodeName(dir.path()) + "/ca\xF1o.txt";
+    QFile source(dataPath("uno-a-diez.txt"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray values = source.readAll();
+    FILE* out = std::fopen(name.constData(), "wb");
+    QVERIFY(out != nullptr);
+    const bool written = std::fwrite(values.constData(), 1, static_cast<std::size_t>(values.size()),
+                                     out) == static_cast<std::size_t>(values.size());
+    QVERIFY(std::fclose(out) == 0 && written);
+
+    const QString png = dir.filePath(QStringLiteral("ventana.png"));
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({QStringLiteral("-c"),
+                          QStringLiteral("exec \"$0\" --screenshot \"$1\" \"$(printf \"$2\")\""),
+                          QStringLiteral(ORVALIA_PROGRAM), png,
+                          dir.path() + QStringLiteral("/ca\\361o.txt")});
+    process.start();
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QVERIFY(!QImage(png).isNull());
+}
+
+void CommandLineTest::fifoIsRefusedWithoutWaiting() {
+    // With no writer, opening the FIFO to read it would wait for ever; the test's
+    // own time limit would end it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("tubo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString png = dir.filePath(QStringLiteral("ventana.png"));
+    const Outcome outcome = runOrvalia({QStringLiteral("--screenshot"), png, fifo});
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.errors.contains(QStringLiteral("es una tubería (FIFO), no un archivo normal")),
+             qPrintable(outcome.errors));
+    QVERIFY(!QFileInfo::exists(png));
+    QCOMPARE(runOrvalia({QStringLiteral("--quit-after-first-frame"), fifo}).exitCode, 0);
+}
+
 void CommandLineTest::helpIsSpanishOnAnEnglishDesktop() {
     QString help;
     QCOMPARE(runOrvalia({QStringLiteral("--help")}, &help).exitCode, 0);
-    // Qt's own words of the help text, from Qt's Spanish translation.
     QVERIFY2(help.startsWith(QStringLiteral("Uso: ")), qPrintable(help));
-    QVERIFY2(help.contains(QStringLiteral("Opciones:")), qPrintable(help));
-    QVERIFY2(help.contains(QStringLiteral("Muestra la información de versión.")), qPrintable(help));
+    for (const char* spanish :
+         {"\nOpciones:\n", "\nArgumentos:\n", "  -h, --help ", "Muestra esta ayuda y termina.",
+          "  -v, --version", "Muestra la versión del programa y termina.",
+          "--screenshot <ARCHIVO>"})
+        QVERIFY2(help.contains(QString::fromUtf8(spanish)), spanish);
+    // Nothing of the English texts that Qt's parser writes for its own options.
+    for (const char* english : {"Usage", "Options:", "Arguments:", "Displays", "commandline",
+                                "help-all", "information", "[options]", "version information"})
+        QVERIFY2(!help.contains(QString::fromLatin1(english)), english);
+    // An option of Qt's own help, which the program does not offer.
+    QCOMPARE(runOrvalia({QStringLiteral("--help-all")}).exitCode, 1);
 }
 
 void CommandLineTest::bothProgramsGiveTheSameVersion() {

@@ -1,6 +1,10 @@
 // The main window: its fixed layout, the analysis run behind "Abrir" (complete,
 // cancelled, failed), the dispatch of the five toolbar keys, drops, and the chart
 // that every run leaves.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontInfo>
@@ -104,6 +108,9 @@ private slots:
     void chartFollowsTheShownGrid();
     void partialResultShowsTheOtherMethods();
     void decimalCommaLocale();
+    void fileNameThatIsNotUtf8Opens();
+    void specialFilesAreRefusedWithoutWaiting_data();
+    void specialFilesAreRefusedWithoutWaiting();
 
     void dispatch_data();
     void dispatch();
@@ -111,6 +118,7 @@ private slots:
     void unknownKeysDoNothing();
     void buttonsDispatchTheirKeys();
     void saveWritesTheShownGrid();
+    void saveNeverReplacesTheDataFile();
     void printHandsTheWindowImageToThePrinter();
     void exitEndsTheEventLoop();
     void droppedFileIsAnalysed();
@@ -462,6 +470,100 @@ void MainWindowTest::decimalCommaLocale() {
     QCOMPARE(comma.window.chart().image(), point.window.chart().image());
 }
 
+void MainWindowTest::fileNameThatIsNotUtf8Opens() {
+    // "caño.txt" written under a Latin-1 locale: the ñ is the single byte 0xF1, which
+    // Qt's text of the name turns into U+FFFD.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray name = QFile::encodeName(dir.path()) + "/ca\xF1o.txt";
+    QFile source(dataPath("uno-a-diez.txt"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray values = source.readAll();
+    {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        const bool written = ::write(fd, values.constData(),
+                                     static_cast<std::size_t>(values.size())) == values.size();
+        ::close(fd);
+        QVERIFY(written);
+    }
+    const QString asText = QFile::decodeName(name);
+    QVERIFY(asText.contains(QChar::ReplacementCharacter));
+    QVERIFY(QFile::encodeName(asText) != name);  // the text alone would not open it
+    const QString expectedCount = QString::fromStdString(
+        shownTexts(orvalia::analyzeData(values.toStdString()).value()).count);
+
+    // As Qt's open dialog gives it: the name as text.
+    {
+        Harness h;
+        QVERIFY(h.run(asText));
+        QCOMPARE(h.window.currentLocalFileName(), name);
+        QCOMPARE(h.text("Label12"), QDir::toNativeSeparators(asText));
+        QCOMPARE(h.text("Label13"), expectedCount);
+        QCOMPARE(h.dialogs.messages, QStringList());
+    }
+    // By its bytes, as the command line gives it.
+    {
+        Harness h;
+        QVERIFY(h.window.runAnalysisOnLocalFile(name));
+        QCOMPARE(h.window.currentLocalFileName(), name);
+    }
+    // Dropped from a file manager, whose URL carries the byte percent-encoded.
+    {
+        Harness h;
+        const QUrl url = QUrl::fromEncoded("file://" + name.toPercentEncoding("/"));
+        QVERIFY(url.isValid());
+        QMimeData data;
+        data.setUrls({url});
+        QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(&h.window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(500, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&h.window, &drop);
+        QTRY_COMPARE(h.window.currentLocalFileName(), name);
+        QCOMPARE(h.text("Label13"), expectedCount);
+    }
+}
+
+void MainWindowTest::specialFilesAreRefusedWithoutWaiting_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("FIFO without a writer") << QStringLiteral("fifo") << QStringLiteral("tubería");
+    QTest::newRow("device") << QStringLiteral("/dev/null") << QStringLiteral("dispositivo");
+    QTest::newRow("link to a FIFO") << QStringLiteral("link") << QStringLiteral("tubería");
+}
+
+void MainWindowTest::specialFilesAreRefusedWithoutWaiting() {
+    // Reading a FIFO that nobody writes would wait for ever: the test would hang.
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = kind;
+    if (kind != QLatin1String("/dev/null")) {
+        path = dir.filePath(QStringLiteral("tubo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    }
+    if (kind == QLatin1String("link")) {
+        const QString link = dir.filePath(QStringLiteral("datos.txt"));
+        QCOMPARE(::symlink("tubo", QFile::encodeName(link).constData()), 0);
+        path = link;
+    }
+    Harness h;
+    QVERIFY(h.run(dataPath("uno-a-diez.txt")));
+    const Snapshot before = snapshot(h);
+    h.dialogs.messages.clear();
+
+    QVERIFY(!h.window.runAnalysisOn(path));
+    QCOMPARE(h.dialogs.messages.size(), 1);
+    const QString message = h.dialogs.messages.constFirst();
+    QVERIFY2(message.contains(said) && message.contains(QStringLiteral("no un archivo normal")) &&
+                 message.contains(QDir::toNativeSeparators(path)),
+             qPrintable(message));
+    compareSnapshots(snapshot(h), before);
+}
+
 void MainWindowTest::dispatch_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("dataFileAsked");
@@ -553,6 +655,46 @@ void MainWindowTest::saveWritesTheShownGrid() {
     QCOMPARE(h.dialogs.reportStartNames.size(), 2);
     QCOMPARE(h.dialogs.reportStartNames.at(0), QString());
     QCOMPARE(QFileInfo(h.dialogs.reportStartNames.at(1)), QFileInfo(report));
+}
+
+void MainWindowTest::saveNeverReplacesTheDataFile() {
+    // The save dialog opens in the data folder with the *.txt filter: the data
+    // file's own name is one Enter away.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("caudales.txt"));
+    QVERIFY(QFile::copy(dataPath("caudales-doce.txt"), data));
+    QFile original(data);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray values = original.readAll();
+    original.close();
+    const QString link = dir.filePath(QStringLiteral("enlace.txt"));
+    QVERIFY(QFile::link(data, link));
+
+    Harness h;
+    QVERIFY(h.run(data));
+    const QString earlier = dir.filePath(QStringLiteral("informe.txt"));
+    h.dialogs.reportFile = earlier;
+    h.window.onToolbarButton(QStringLiteral("tguardar"));
+    QCOMPARE(h.dialogs.messages, QStringList());
+
+    for (const QString& chosen : {data, link}) {
+        h.dialogs.messages.clear();
+        h.dialogs.reportFile = chosen;
+        h.window.onToolbarButton(QStringLiteral("tguardar"));
+        QCOMPARE(h.dialogs.messages.size(), 1);
+        QVERIFY2(h.dialogs.messages[0].contains(QStringLiteral("es el archivo de datos")),
+                 qPrintable(h.dialogs.messages[0]));
+        QFile file(data);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), values);
+    }
+    // The dialog still starts with the report's name, not the data file's.
+    h.dialogs.reportFile.reset();
+    h.window.onToolbarButton(QStringLiteral("tguardar"));
+    QCOMPARE(h.dialogs.reportStartNames.size(), 4);
+    QCOMPARE(h.dialogs.reportStartNames.at(3), earlier);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }
 
 void MainWindowTest::printHandsTheWindowImageToThePrinter() {

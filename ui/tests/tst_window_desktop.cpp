@@ -17,6 +17,7 @@
 #include <QtTest>
 #include <optional>
 
+#include "fitted_label.h"
 #include "frequency_chart.h"
 #include "main_window.h"
 #include "orvalia/analysis.h"
@@ -104,6 +105,7 @@ private slots:
 
     void axisValuesShowWhole_data();
     void axisValuesShowWhole();
+    void hugeValuesAreShortenedWhereDrawn();
     void printedToolbarIsAtRest();
     void textsReadUnderEveryPalette_data();
     void textsReadUnderEveryPalette();
@@ -392,6 +394,9 @@ void WindowDesktopTest::axisValuesShowWhole_data() {
                                    << "59070.0" << false;
     QTest::newRow("millions") << "caudales-doce-x10000.txt"
                               << "5906910.0" << false;
+    // 101 digits cannot be written whole: an exponent form that fits instead.
+    QTest::newRow("up to 1e100") << "hasta-1e100.txt"
+                                 << "5.0E+100" << false;
 }
 
 void WindowDesktopTest::axisValuesShowWhole() {
@@ -436,6 +441,50 @@ void WindowDesktopTest::axisValuesShowWhole() {
         QCOMPARE(label->geometry().width(), 495 / 15);
         QCOMPARE(label->font().pointSizeF(), 8.25);
     }
+}
+
+void WindowDesktopTest::hugeValuesAreShortenedWhereDrawn() {
+    // The cells and the statistics keep their texts (the report and the copied
+    // results read them) but draw what fits their places; normal values are drawn
+    // as they are.
+    qputenv("LC_ALL", "C");
+    Harness h;
+    const QStringList values = {"Label13", "Label14", "Label15", "Label16", "Label17"};
+    auto cells = [&h, &values] {
+        QList<orvalia::ui::FittedLabel*> all;
+        for (const QString& name : values) all << h.child<orvalia::ui::FittedLabel>(name);
+        for (const char* column : {"Tr", "Gumbel", "LPIII", "SQRT", "MEDIA"})
+            for (int r = 0; r < 9; ++r)
+                all << h.child<orvalia::ui::FittedLabel>(QString::fromLatin1(column) +
+                                                         QString::number(r));
+        return all;
+    };
+    QVERIFY(h.run("caudales-doce.txt"));
+    for (const orvalia::ui::FittedLabel* label : cells()) {
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->shownText(), label->text());
+    }
+
+    QVERIFY(h.run("hasta-1e100.txt"));
+    const auto result = orvalia::analyzeFile(qPrintable(dataPath("hasta-1e100.txt")));
+    QVERIFY(result.ok());
+    const orvalia::DisplayTexts texts = orvalia::displayTexts(result.value(), '.');
+    QCOMPARE(h.label("Label14")->text(), QString::fromStdString(texts.mean));
+    QCOMPARE(h.label("SQRT8")->text(), QString::fromStdString(texts.grid.sqrt[8]));
+    QVERIFY(h.label("SQRT8")->text().size() > 100);
+    int shortened = 0;
+    for (const orvalia::ui::FittedLabel* label : cells()) {
+        const QString shown = label->shownText();
+        const int room = label->contentsRect().width();
+        QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(shown) <= room, qPrintable(shown));
+        if (shown == label->text()) continue;
+        ++shortened;
+        // The value drawn stands for the value kept, to the digits it shows.
+        QVERIFY2(shown.contains(QStringLiteral("E+")), qPrintable(shown));
+        const double kept = label->text().toDouble();
+        QVERIFY2(std::abs(shown.toDouble() - kept) <= 5e-4 * kept, qPrintable(shown));
+    }
+    QVERIFY(shortened > 20);
 }
 
 void WindowDesktopTest::printedToolbarIsAtRest() {

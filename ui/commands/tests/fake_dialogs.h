@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPrinter>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -18,6 +19,7 @@ public:
     std::optional<orvalia::ui::ChartFileChoice> chartFile;  // nullopt: the user cancels
     std::optional<QString> saveFile;                        // nullopt: the user cancels
     std::function<bool(QPrinter&)> printerAnswer = [](QPrinter&) { return false; };
+    bool desktopOpens = true;  // false: the desktop has no browser
 
     int dataFileAsked = 0;
     int reportFileAsked = 0;
@@ -28,6 +30,8 @@ public:
     QStringList chartStartNames;                       // the name each export dialog started with
     QStringList messages;
     QList<QMessageBox::Icon> messageIcons;  // one for each message
+    QList<QUrl> desktopAsked;               // each address asked about
+    QList<QUrl> viewerPages;                // each page shown in the program's viewer
 
     int questionsAsked() const {
         return dataFileAsked + reportFileAsked + printerAsked + chartFileAsked +
@@ -62,4 +66,9 @@ public:
         messages << text;
         messageIcons << icon;
     }
+    bool desktopCanOpen(const QUrl& url) override {
+        desktopAsked << url;
+        return desktopOpens;
+    }
+    void showHelpViewer(QWidget*, const QUrl& page) override { viewerPages << page; }
 };

@@ -3,10 +3,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 #include "commands.h"
 #include "test_support.h"
@@ -63,6 +67,11 @@ private slots:
     void withoutASettingOpensTheShippedPage_data();
     void withoutASettingOpensTheShippedPage();
     void findsTheDataFolderBuiltAndInstalled();
+    void desktopHandlerDecision_data();
+    void desktopHandlerDecision();
+    void withoutABrowserThePageShowsInTheViewer_data();
+    void withoutABrowserThePageShowsInTheViewer();
+    void viewerShowsThePageAndItsPictures();
 
 private:
     void setAddress(const QVariant& value);
@@ -195,6 +204,145 @@ void HelpPageTest::findsTheDataFolderBuiltAndInstalled() {
     QVERIFY(QDir().mkpath(bin));
     QVERIFY(touch(QDir(data).filePath(kPage)));
     QCOMPARE(programDataFolder(bin), QDir::cleanPath(data));
+}
+
+void HelpPageTest::desktopHandlerDecision_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opener");
+    QTest::addColumn<QString>("browserVariable");
+    QTest::addColumn<QString>("schemeDefault");  // for x-scheme-handler/https
+    QTest::addColumn<QString>("htmlDefault");    // for text/html
+    QTest::addColumn<bool>("fallbackBrowser");
+    QTest::addColumn<bool>("handled");
+    const QString web = QStringLiteral("https://ayuda.orvalia.example/Quenda.html");
+    const QString page =
+        QUrl::fromLocalFile(QStringLiteral("/usr/share/orvalia/Help/Quenda/Quenda.html"))
+            .toString();
+    const QString firefox = QStringLiteral("firefox-esr.desktop");
+    QTest::newRow("no browser configured: web") << web << true << ""
+                                                << ""
+                                                << "" << false << false;
+    QTest::newRow("no browser configured: page") << page << true << ""
+                                                 << ""
+                                                 << "" << false << false;
+    QTest::newRow("no opener at all")
+        << web << false << "firefox" << firefox << firefox << true << false;
+    QTest::newRow("BROWSER set") << page << true << "w3m-desktop"
+                                 << ""
+                                 << "" << false << true;
+    QTest::newRow("web default") << web << true << "" << firefox << "" << false << true;
+    QTest::newRow("web default, page asked")
+        << page << true << "" << firefox << "" << false << false;
+    QTest::newRow("HTML default") << page << true << ""
+                                  << "" << firefox << false << true;
+    QTest::newRow("HTML default, web asked") << web << true << ""
+                                             << "" << firefox << false << false;
+    QTest::newRow("a browser installed") << web << true << ""
+                                         << ""
+                                         << "" << true << true;
+}
+
+void HelpPageTest::desktopHandlerDecision() {
+    QFETCH(QString, address);
+    QFETCH(bool, opener);
+    QFETCH(QString, browserVariable);
+    QFETCH(QString, schemeDefault);
+    QFETCH(QString, htmlDefault);
+    QFETCH(bool, fallbackBrowser);
+    QFETCH(bool, handled);
+    orvalia::ui::DesktopHandlers desktop;
+    desktop.openerFound = opener;
+    desktop.browserVariable = browserVariable;
+    desktop.fallbackBrowserFound = fallbackBrowser;
+    desktop.defaultFor = [&](const QString& mimeType) {
+        if (mimeType == QLatin1String("x-scheme-handler/https")) return schemeDefault;
+        if (mimeType == QLatin1String("text/html")) return htmlDefault;
+        return QString();
+    };
+    QCOMPARE(orvalia::ui::desktopHasHandler(QUrl(address), desktop), handled);
+}
+
+void HelpPageTest::withoutABrowserThePageShowsInTheViewer_data() {
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<QUrl>("shown");
+    const QString local = filesDir_.filePath(QStringLiteral("otra ayuda/página.html"));
+    QVERIFY(touch(local));
+    QTest::newRow("shipped page") << QVariant() << defaultHelpPageAddress();
+    // The program's viewer does not go on the network: the page that ships instead.
+    QTest::newRow("web address") << QVariant(QStringLiteral("https://ayuda.orvalia.example/a.html"))
+                                 << defaultHelpPageAddress();
+    QTest::newRow("local page of the setting")
+        << QVariant(QUrl::fromLocalFile(local).toString()) << QUrl::fromLocalFile(local);
+}
+
+void HelpPageTest::withoutABrowserThePageShowsInTheViewer() {
+    QFETCH(QVariant, setting);
+    QFETCH(QUrl, shown);
+    setAddress(setting);
+    FakeDialogs dialogs;
+    dialogs.desktopOpens = false;
+
+    QCOMPARE(openHelpPage(dialogs, nullptr), CommandOutcome::Done);
+
+    QCOMPARE(dialogs.desktopAsked, QList<QUrl>{helpPageAddress()});
+    QVERIFY(catcher_.urls.isEmpty());  // nothing handed to the desktop
+    QCOMPARE(dialogs.viewerPages, QList<QUrl>{shown});
+    QVERIFY(dialogs.messages.isEmpty());
+
+    // With a browser the page goes to it, as before.
+    dialogs.desktopOpens = true;
+    dialogs.viewerPages.clear();
+    QCOMPARE(openHelpPage(dialogs, nullptr), CommandOutcome::Done);
+    QCOMPARE(catcher_.urls, QList<QUrl>{helpPageAddress()});
+    QVERIFY(dialogs.viewerPages.isEmpty());
+}
+
+void HelpPageTest::viewerShowsThePageAndItsPictures() {
+    setAddress(QVariant());
+    const QUrl page = defaultHelpPageAddress();
+    QWidget window;
+    QDialog* viewer = orvalia::ui::helpViewer(&window, page);
+    QVERIFY(viewer != nullptr);
+    QCOMPARE(viewer->objectName(), QStringLiteral("HelpViewer"));
+    QVERIFY(viewer->windowTitle().startsWith(QStringLiteral("Ayuda de ")));
+    auto* browser = viewer->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
+    QVERIFY(browser != nullptr);
+    QCOMPARE(browser->source(), page);
+    QVERIFY2(browser->documentTitle().startsWith(QStringLiteral("Ayuda de Orvalia")),
+             qPrintable(browser->documentTitle()));
+    const QString text = browser->toPlainText();
+    QVERIFY(text.contains(QStringLiteral("El informe de resultados")));
+    QVERIFY(!text.contains(QStringLiteral("<h2")));  // rendered, not shown as source
+    auto* close = viewer->findChild<QPushButton*>();
+    QVERIFY(close != nullptr);
+    QCOMPARE(close->text(), QStringLiteral("Cerrar"));
+
+    // The picture of the detailed window is found beside the page, and drawn no
+    // wider than the viewer, once the viewer has its size.
+    viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QTRY_VERIFY(browser->viewport()->width() > 600);
+    QStringList pictures;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextImageFormat picture = it.fragment().charFormat().toImageFormat();
+            if (!picture.isValid()) continue;
+            pictures << picture.name();
+            QVERIFY(picture.width() <= browser->viewport()->width());
+            QVERIFY(picture.width() >= browser->viewport()->width() - 40);  // 1100 wide on the page
+            const QVariant data =
+                browser->document()->resource(QTextDocument::ImageResource, QUrl(picture.name()));
+            QImage image = qvariant_cast<QImage>(data);
+            if (image.isNull()) image = QImage::fromData(data.toByteArray());
+            QVERIFY2(!image.isNull(), qPrintable(picture.name()));
+        }
+    }
+    QCOMPARE(pictures, QStringList{QStringLiteral("detallado.png")});
+
+    // A second showing uses the same viewer.
+    QCOMPARE(orvalia::ui::helpViewer(&window, page), viewer);
+    QCOMPARE(window.findChildren<QDialog*>().size(), 1);
+    viewer->close();
 }
 
 ORVALIA_COMMANDS_TEST_MAIN(HelpPageTest)

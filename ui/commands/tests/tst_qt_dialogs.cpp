@@ -1,12 +1,16 @@
 // Qt's real dialogs as the window shows them: each dialog is run modally, found
-// with QApplication::activeModalWidget() from a timer while it waits, checked and
-// closed. Qt's own (non-native) dialogs are used so that they can be found; a guard
-// closes whatever is still open after a few seconds, so no test can hang.
+// with QApplication::activeModalWidget() from a timer while it waits, handled once
+// it is the active window (as a user meets it, its file name field holding the
+// focus), checked and closed. Qt's own (non-native) dialogs are used so that they
+// can be found; a guard closes whatever is still open after a few seconds, so no
+// test can hang.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -14,9 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 
 #include "dialogs.h"
+#include "file_names.h"
 
 using orvalia::ui::QtDialogs;
 
@@ -32,10 +38,15 @@ void closeEveryDialog() {
     }
 }
 
-// Runs `show`, which opens a modal dialog and waits for it. Once the dialog is up,
-// `handle` gets it; `handle` records what it sees and must close it. Returns whether
-// a modal dialog was found at all. Should `handle` leave the dialog open, or no dialog
-// appear, the guard closes everything after kGuardMilliseconds.
+// Runs `show`, which opens a modal dialog and waits for it. Once the dialog is up
+// and has become the active window, `handle` gets it; `handle` records what it sees
+// and must close it. Returns whether a modal dialog was found and activated at all.
+// Should `handle` leave the dialog open, or no dialog appear, the guard closes
+// everything after kGuardMilliseconds.
+//
+// The activation comes through the window system's event queue some time after the
+// dialog shows: waiting for it gives every test the same dialog, whatever the load
+// of the machine, rather than one whose focus depends on which event came first.
 bool whileModal(const std::function<void(QDialog*)>& handle, const std::function<void()>& show) {
     bool found = false;
     QTimer poll;
@@ -44,6 +55,7 @@ bool whileModal(const std::function<void(QDialog*)>& handle, const std::function
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || !dialog->isVisible()) return;
         poll.stop();
+        if (!QTest::qWaitForWindowActive(dialog, kGuardMilliseconds / 2)) return dialog->reject();
         found = true;
         handle(dialog);
     });
@@ -91,10 +103,20 @@ FileDialogSeen seeFileDialog(QDialog* dialog) {
     return seen;
 }
 
-// Picks `path` in a Qt file dialog and closes it as accepted, without the
+// Types `path` into a Qt file dialog's file name field, as a user would. Not
+// QFileDialog::selectFile: it leaves the field alone while the field has the focus,
+// which it has in an active dialog.
+bool typeFileName(QDialog* dialog, const QString& path) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr) return false;
+    name->setText(path);
+    return true;
+}
+
+// Types `path` into a Qt file dialog and closes it as accepted, without the
 // dialog's own checks (which wait for the folder to be read).
 void pickAndAccept(QDialog* dialog, const QString& path) {
-    if (auto* file = qobject_cast<QFileDialog*>(dialog)) file->selectFile(path);
+    if (!typeFileName(dialog, path)) return dialog->reject();
     dialog->done(QDialog::Accepted);
 }
 
@@ -106,6 +128,7 @@ class QtDialogsTest : public QObject {
 private slots:
     void openDialogShowsTextFilesOnly();
     void openDialogCancelGivesNothing();
+    void openDialogTakesANameThatIsNotUtf8();
     void saveDialogAsksNothingAndAddsNoSuffix();
     void saveDialogReplacesWithoutAQuestion();
     void saveDialogCancelGivesNothing();
@@ -149,6 +172,38 @@ void QtDialogsTest::openDialogCancelGivesNothing() {
     QVERIFY(whileModal([](QDialog* dialog) { dialog->reject(); },
                        [&] { chosen = dialogs.chooseDataFile(nullptr); }));
     QVERIFY(!chosen.has_value());
+}
+
+void QtDialogsTest::openDialogTakesANameThatIsNotUtf8() {
+    // "caño.txt" written under a Latin-1 locale: its text in the dialog has U+FFFD
+    // for the byte 0xF1, and no file has that text's name.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray bytes = QFile::encodeName(folder.path()) + "/ca\xF1o.txt";
+    {
+        FILE* file = std::fopen(bytes.constData(), "wb");
+        QVERIFY(file != nullptr);
+        QVERIFY(std::fputs("1\r\n", file) >= 0 && std::fclose(file) == 0);
+    }
+    const QString shown = QFile::decodeName(bytes);
+    QVERIFY(!QFileInfo::exists(shown));
+
+    QtDialogs dialogs;
+    bool closedAtOnce = false;
+    std::optional<QString> chosen;
+    const bool found = whileModal(
+        [&](QDialog* dialog) {
+            if (!typeFileName(dialog, shown)) return dialog->reject();
+            dialog->accept();  // the dialog's own accept, with its checks
+            closedAtOnce = !dialog->isVisible();
+            if (dialog->isVisible()) closeEveryDialog();
+        },
+        [&] { chosen = dialogs.chooseDataFile(nullptr); });
+
+    QVERIFY(found);
+    QVERIFY(closedAtOnce);  // no "file not found" on top of it
+    QVERIFY(chosen.has_value());
+    QCOMPARE(orvalia::ui::localFileName(*chosen), bytes);  // the bytes, found again
 }
 
 void QtDialogsTest::saveDialogAsksNothingAndAddsNoSuffix() {
@@ -201,10 +256,7 @@ void QtDialogsTest::saveDialogReplacesWithoutAQuestion() {
                 if (auto* box = qobject_cast<QDialog*>(top)) box->reject();
             });
             auto* file = qobject_cast<QFileDialog*>(dialog);
-            if (file == nullptr) return dialog->reject();
-            file->selectFile(existing);
-            // The name must be in the dialog before its accept reads it.
-            QTRY_VERIFY_WITH_TIMEOUT(file->selectedFiles() == QStringList{existing}, 2000);
+            if (file == nullptr || !typeFileName(dialog, existing)) return dialog->reject();
             dialog->accept();  // QFileDialog::accept, with its checks
             closedAtOnce = !file->isVisible();
             if (file->isVisible()) file->reject();

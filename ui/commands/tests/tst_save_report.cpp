@@ -1,5 +1,9 @@
 // "Guardar": the report file's bytes, replacing a file, failures that must leave
 // nothing half-written, cancelling, and the name the dialog starts with.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,7 +56,13 @@ private slots:
     void failureLeavesNothingHalfDone_data();
     void failureLeavesNothingHalfDone();
     void cancelWritesNothing();
+    void dataFileIsNeverReplaced_data();
+    void dataFileIsNeverReplaced();
+    void targetThatIsNotARegularFileIsRefused_data();
+    void targetThatIsNotARegularFileIsRefused();
+    void readOnlyFileIsRefusedAndKept_data();
     void readOnlyFileIsRefusedAndKept();
+    void rootKeepsTheOwnerOfAReplacedFile();
     void symbolicLinkIsWrittenThroughAndKept();
     void savingTwiceGivesIdenticalFilesAndKeepsTheName();
 };
@@ -196,9 +206,122 @@ void SaveReportTest::cancelWritesNothing() {
     QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
+void SaveReportTest::dataFileIsNeverReplaced_data() {
+    // How the chosen name reaches the data file, and whether it is the data file.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("isTheDataFile");
+    QTest::newRow("the same name") << QStringLiteral("same") << true;
+    QTest::newRow("a symbolic link to it") << QStringLiteral("symlink") << true;
+    QTest::newRow("a hard link to it") << QStringLiteral("hardlink") << true;
+    QTest::newRow("a copy of it") << QStringLiteral("copy") << false;
+}
+
+void SaveReportTest::dataFileIsNeverReplaced() {
+    QFETCH(QString, how);
+    QFETCH(bool, isTheDataFile);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("caudales.txt"));
+    const QByteArray values =
+        readAll(QStringLiteral(ORVALIA_COMMANDS_TEST_DATA "/annual_maxima.txt"));
+    QVERIFY(!values.isEmpty());
+    QVERIFY(writeFile(data, values));
+    const QString other = dir.filePath(QStringLiteral("otro.txt"));
+    const QByteArray dataName = QFile::encodeName(data);
+    const QByteArray otherName = QFile::encodeName(other);
+    if (how == QLatin1String("symlink")) QCOMPARE(::symlink("caudales.txt", otherName), 0);
+    if (how == QLatin1String("hardlink")) QCOMPARE(::link(dataName, otherName), 0);
+    if (how == QLatin1String("copy")) QVERIFY(writeFile(other, values));
+    const QString chosen = how == QLatin1String("same") ? data : other;
+
+    FakeDialogs dialogs;
+    dialogs.reportFile = chosen;
+    const QString before = dir.filePath(QStringLiteral("informe-anterior.txt"));
+    QString lastName = before;
+    const GridTexts grid = analysedGrid('.');
+    const CommandOutcome outcome = saveReport(dialogs, nullptr, grid, '.', lastName, dataName);
+
+    if (isTheDataFile) {
+        QCOMPARE(outcome, CommandOutcome::Failed);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages[0].contains(QStringLiteral("es el archivo de datos")),
+                 qPrintable(dialogs.messages[0]));
+        QCOMPARE(readAll(data), values);
+        QCOMPARE(lastName, before);  // the dialog starts as it did
+    } else {
+        // Any other existing file is replaced without a question.
+        QCOMPARE(outcome, CommandOutcome::Done);
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(readAll(other), expectedReport(grid, '.'));
+        QCOMPARE(readAll(data), values);
+        QCOMPARE(lastName, other);
+    }
+    QCOMPARE(dialogs.reportFileAsked, 1);
+    QVERIFY(QFileInfo(chosen).exists());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+             how == QLatin1String("same") ? 1 : 2);  // no temporary left
+}
+
+void SaveReportTest::targetThatIsNotARegularFileIsRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("FIFO through a link") << QStringLiteral("fifo-link");
+    QTest::newRow("device node") << QStringLiteral("device");
+}
+
+void SaveReportTest::targetThatIsNotARegularFileIsRefused() {
+    // Renaming a new file over the name would swap the node for a regular file.
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString node = dir.filePath(QStringLiteral("nodo"));
+    const QByteArray nodeName = QFile::encodeName(node);
+    if (kind == QLatin1String("device")) {
+        // A null device of the test's own (major 1, minor 3), which only root may make.
+        if (::mknod(nodeName, S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("device nodes can only be made by root");
+    } else {
+        QCOMPARE(::mkfifo(nodeName, 0666), 0);
+    }
+    QString chosen = node;
+    if (kind == QLatin1String("fifo-link")) {
+        chosen = dir.filePath(QStringLiteral("enlace.txt"));
+        QCOMPARE(::symlink("nodo", QFile::encodeName(chosen)), 0);
+    }
+    struct stat before {};
+    QCOMPARE(::stat(nodeName, &before), 0);
+
+    FakeDialogs dialogs;
+    dialogs.reportFile = chosen;
+    QString lastName;
+    QCOMPARE(saveReport(dialogs, nullptr, analysedGrid('.'), '.', lastName),
+             CommandOutcome::Failed);
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY2(dialogs.messages[0].contains(QStringLiteral("no es un archivo normal")),
+             qPrintable(dialogs.messages[0]));
+    struct stat after {};
+    QCOMPARE(::lstat(nodeName, &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);  // still the same kind of node
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                 .size(),
+             kind == QLatin1String("fifo-link") ? 2 : 1);
+}
+
+void SaveReportTest::readOnlyFileIsRefusedAndKept_data() {
+    // Root may write any file, but the mode says that this one is not to be written.
+    QTest::addColumn<bool>("unprivileged");
+    QTest::newRow("this user (root in a container)") << false;
+    QTest::newRow("a user without privileges") << true;
+}
+
 void SaveReportTest::readOnlyFileIsRefusedAndKept() {
     // Refused even where the folder would allow renaming over it (orvalia-cli
     // --report does the same).
+    QFETCH(bool, unprivileged);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -210,19 +333,48 @@ void SaveReportTest::readOnlyFileIsRefusedAndKept() {
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
 
     const GridTexts grid = analysedGrid('.');
-    const auto said = testsupport::asUnprivilegedUser([&] {
+    const auto save = [&] {
         FakeDialogs dialogs;
         dialogs.reportFile = path;
         QString lastName;
         const CommandOutcome outcome = saveReport(dialogs, nullptr, grid, '.', lastName);
         return std::string(outcome == CommandOutcome::Failed ? "failed" : "not failed") + " " +
-               std::to_string(dialogs.messages.size());
-    });
+               dialogs.messages.join(QLatin1Char('|')).toStdString();
+    };
+    const auto said =
+        unprivileged ? testsupport::asUnprivilegedUser(save) : std::optional<std::string>(save());
     QVERIFY(said.has_value());
-    QCOMPARE(QString::fromStdString(*said), QStringLiteral("failed 1"));
+    QCOMPARE(
+        QString::fromStdString(*said),
+        QStringLiteral("failed El archivo «%1» es de solo lectura: no se reemplaza.").arg(path));
     QCOMPARE(readAll(path), kept);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("informe.txt")});
+}
+
+void SaveReportTest::rootKeepsTheOwnerOfAReplacedFile() {
+    if (::geteuid() != 0) QSKIP("only root may give a file to another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("de-otro.txt"));
+    QVERIFY(writeFile(path, "de otro usuario\r\n"));
+    const QByteArray name = QFile::encodeName(path);
+    constexpr uid_t kNobody = 65534;
+    QCOMPARE(::chown(name, kNobody, kNobody), 0);
+    QCOMPARE(::chmod(name, 0640), 0);
+
+    FakeDialogs dialogs;
+    dialogs.reportFile = path;
+    QString lastName;
+    const GridTexts grid = analysedGrid('.');
+    QCOMPARE(saveReport(dialogs, nullptr, grid, '.', lastName), CommandOutcome::Done);
+
+    QCOMPARE(readAll(path), expectedReport(grid, '.'));
+    struct stat after {};
+    QCOMPARE(::stat(name, &after), 0);
+    QCOMPARE(after.st_uid, kNobody);
+    QCOMPARE(after.st_gid, static_cast<gid_t>(kNobody));
+    QCOMPARE(after.st_mode & 07777, static_cast<mode_t>(0640));
 }
 
 void SaveReportTest::symbolicLinkIsWrittenThroughAndKept() {
