@@ -133,22 +133,50 @@ double percentile(const std::vector<double>& sorted, double p) {
     return sorted[lo] + (h - lo) * (sorted[lo + 1] - sorted[lo]);
 }
 
+// The replicates of one quantile: the values and, where the family has a formula
+// for it, their standard errors (of the base-10 logarithm for Log-Pearson III).
+struct QuantileReplicates {
+    std::vector<double> values;
+    std::vector<double> standardErrors;  // empty without a formula
+};
+
 // The bootstrap interval of a quantile from its replicates and the model's value
-// (see BootstrapInterval); logs: the basic interval on the logarithms.
-ConfidenceLimits bootstrapLimits(std::vector<double> replicates, double centre, double confidence,
-                                 BootstrapInterval kind, bool logs) {
+// and standard error (see BootstrapInterval); logs: the basic interval on the
+// logarithms, and for the studentized one the errors are of log10.
+ConfidenceLimits bootstrapLimits(QuantileReplicates reps, double centre, double centreError,
+                                 double confidence, BootstrapInterval kind, bool logs) {
+    std::vector<double>& replicates = reps.values;
     if (replicates.empty() || !std::isfinite(centre)) return {};
-    std::sort(replicates.begin(), replicates.end());
     const double lowShare = (1 - confidence) / 2;
     const double highShare = (1 + confidence) / 2;
+    if (kind == BootstrapInterval::Studentized) {
+        if (reps.standardErrors.size() == replicates.size() && std::isfinite(centreError) &&
+            (!logs || centre > 0)) {
+            auto scale = [logs](double x) { return logs ? log10Of(x) : x; };
+            const double c = scale(centre);
+            std::vector<double> t;
+            t.reserve(replicates.size());
+            for (std::size_t b = 0; b < replicates.size(); ++b)
+                if (reps.standardErrors[b] > 0 && replicates[b] > (logs ? 0 : -INFINITY))
+                    t.push_back((scale(replicates[b]) - c) / reps.standardErrors[b]);
+            if (t.empty()) return {};
+            std::sort(t.begin(), t.end());
+            const double lo = c - percentile(t, highShare) * centreError;
+            const double hi = c - percentile(t, lowShare) * centreError;
+            return logs ? ConfidenceLimits{std::pow(10.0, lo), std::pow(10.0, hi)}
+                        : ConfidenceLimits{lo, hi};
+        }
+        kind = BootstrapInterval::BiasCorrected;
+    }
+    std::sort(replicates.begin(), replicates.end());
     switch (kind) {
         case BootstrapInterval::Percentile:
+        case BootstrapInterval::Studentized:
             return {percentile(replicates, lowShare), percentile(replicates, highShare)};
         case BootstrapInterval::Basic: {
             const double lo = percentile(replicates, lowShare);
             const double hi = percentile(replicates, highShare);
-            if (logs && centre > 0 && lo > 0)
-                return {centre * centre / hi, centre * centre / lo};
+            if (logs && centre > 0 && lo > 0) return {centre * centre / hi, centre * centre / lo};
             return {2 * centre - hi, 2 * centre - lo};
         }
         case BootstrapInterval::BiasCorrected: {
@@ -167,11 +195,35 @@ ConfidenceLimits bootstrapLimits(std::vector<double> replicates, double centre, 
     return {};
 }
 
+// Standard error of a Gumbel quantile with K = (x_T − x̄)/s: s·√(1 + 1.1396K + 1.1K²)/√n.
+double gumbelStandardError(double sd, double k, int n) {
+    return sd * std::sqrt(1 + 1.1396 * k + 1.1 * k * k) / std::sqrt(static_cast<double>(n));
+}
+
+// Standard error of y_T = ȳ + K·s by the moment estimators of a Pearson III with
+// skew g, the skew estimated as well (dk = ∂K/∂g):
+// s²/n·(1 + gK + K²/2·(1 + 3g²/4) + 3K·dk·(g + g³/4) + 3dk²·(2 + 3g² + 5g⁴/8)).
+double lp3StandardError(double sd, double g, double k, double dk, int n) {
+    const double g2 = g * g;
+    const double v = 1 + g * k + k * k / 2 * (1 + 0.75 * g2) + 3 * k * dk * (g + g2 * g / 4) +
+                     3 * dk * dk * (2 + 3 * g2 + 0.625 * g2 * g2);
+    return sd * std::sqrt(std::max(v, 0.0) / n);
+}
+
+// The step in skew of the slopes ∂K/∂g.
+constexpr double kSkewSlopeStep = 1.0 / 64;
+
+// The exact factor and its slope in the skew at a probability.
+std::pair<double, double> factorAndSlope(double g, double p) {
+    const double k = Pearson3(g).quantile(p);
+    const double up = Pearson3(g + kSkewSlopeStep).quantile(p);
+    const double down = Pearson3(g - kSkewSlopeStep).quantile(p);
+    return {k, (up - down) / (2 * kSkewSlopeStep)};
+}
+
 // Gumbel: x_T ∓ z·s·√(1 + 1.1396K + 1.1K²)/√n with K = (x_T − x̄)/s.
 ConfidenceLimits gumbelLimits(const SampleStats& st, double xT, double z) {
-    const double k = (xT - st.mean) / st.stdDev;
-    const double half = z * st.stdDev * std::sqrt(1 + 1.1396 * k + 1.1 * k * k) /
-                        std::sqrt(static_cast<double>(st.count));
+    const double half = z * gumbelStandardError(st.stdDev, (xT - st.mean) / st.stdDev, st.count);
     return {xT - half, xT + half};
 }
 
@@ -256,6 +308,7 @@ std::pair<double, double> meanAndStdDev(const std::vector<double>& v) {
 // likewise).
 struct LimitReplicate {
     std::array<double, kPeriodCount> quantiles{};
+    std::array<double, kPeriodCount> standardErrors{};  // not-a-number without a formula
     std::array<double, 3> parameters{};
 };
 struct ReplicateRecord {
@@ -270,6 +323,7 @@ struct ReplicateWork {
     Workspace w;
     detail::FrequencyFactorsBySkew scoreFactors;   // at the plotting positions
     detail::FrequencyFactorsBySkew periodFactors;  // at the nine return periods
+    std::vector<double> up, down;                  // factors at skews a step apart
 };
 
 // ln(−ln p) and the Gumbel reduced variate −ln(−ln p) at the nine return periods.
@@ -309,8 +363,12 @@ struct GumbelBoot {
         w.scores = reducedScores;  // the correlation is the same for any location and scale
         record.fit[kGumbel] = statistics(w, classes);
         LimitReplicate l;
-        for (int j = 0; j < kPeriodCount; ++j)
+        const int n = static_cast<int>(w.values.size());
+        for (int j = 0; j < kPeriodCount; ++j) {
             l.quantiles[j] = d->location() - d->scale() * levels[j];
+            l.standardErrors[j] =
+                gumbelStandardError(sd, (-levels[j] - reduced.yn) / reduced.sigmaN, n);
+        }
         l.parameters = {d->location(), d->scale(), 0};
         record.limits[kGumbel] = l;
     }
@@ -370,9 +428,15 @@ struct Lp3Boot {
         const double corrected = correctedLogSkew(skew, static_cast<int>(w.values.size()));
         if (!LogPearson3Distribution::make(mean, sd, corrected)) return;
         work.periodFactors.factors(corrected, w.scores);
+        work.periodFactors.factors(corrected + kSkewSlopeStep, work.up);
+        work.periodFactors.factors(corrected - kSkewSlopeStep, work.down);
+        const int n = static_cast<int>(w.values.size());
         LimitReplicate l;
-        for (int j = 0; j < kPeriodCount; ++j)
+        for (int j = 0; j < kPeriodCount; ++j) {
             l.quantiles[j] = std::pow(10.0, mean + w.scores[j] * sd);
+            const double slope = (work.up[j] - work.down[j]) / (2 * kSkewSlopeStep);
+            l.standardErrors[j] = lp3StandardError(sd, corrected, w.scores[j], slope, n);
+        }
         l.parameters = {mean, sd, corrected};
         record.limits[kLogPearson3] = l;
     }
@@ -441,6 +505,7 @@ struct SqrtEtBoot {
         for (int j = 0; j < kPeriodCount; ++j) {
             const double t = root(levels[j] - lnKappa);
             l.quantiles[j] = t * t / d->alpha();
+            l.standardErrors[j] = kNaN;
         }
         l.parameters = {d->kappa(), d->alpha(), 0};
         record.limits[kSqrtEtMax] = l;
@@ -499,6 +564,19 @@ double modelQuantile(const ExtendedResult& e, int m, double p) {
     if (m == kGumbel) return e.gumbel ? quantile(*e.gumbel, p) : kNaN;
     if (m == kLogPearson3) return e.lpiiiModel ? quantile(*e.lpiiiModel, p) : kNaN;
     return e.sqrtEtMaxModel ? quantile(*e.sqrtEtMaxModel, p) : kNaN;
+}
+
+// The standard error of the model's quantile by its family's formula; NaN without one.
+double modelStandardError(const AnalysisResult& r, const ExtendedResult& e, int m, double p) {
+    const int n = r.stats.count;
+    if (m == kGumbel)
+        return gumbelStandardError(r.stats.stdDev,
+                                   (-std::log(-std::log(p)) - r.reduced.yn) / r.reduced.sigmaN, n);
+    if (m == kLogPearson3 && e.lpiiiModel) {
+        const auto [k, slope] = factorAndSlope(e.lpiiiModel->logSkew(), p);
+        return lp3StandardError(e.lpiiiModel->logStdDev(), e.lpiiiModel->logSkew(), k, slope, n);
+    }
+    return kNaN;
 }
 
 // A lower limit below 0 given as 0; true when it was.
@@ -733,7 +811,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     const int total = options.replicates;
     std::vector<ReplicateRecord> records(total);
     ReplicateWork work{{}, {}, detail::FrequencyFactorsBySkew(probabilities),
-                       detail::FrequencyFactorsBySkew(periodProbabilities())};
+                       detail::FrequencyFactorsBySkew(periodProbabilities()), {}, {}};
     work.draws.u.resize(n);
     work.draws.logLogs.resize(n);
     work.draws.z.resize(n);
@@ -755,7 +833,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     }
 
     // The records in the order of the replicates.
-    std::array<std::array<std::vector<double>, kPeriodCount>, kMethodCount> replicateQuantiles;
+    std::array<std::array<QuantileReplicates, kPeriodCount>, kMethodCount> replicateQuantiles;
     for (const ReplicateRecord& record : records) {
         for (int m = 0; m < kMethodCount; ++m) {
             if (record.fit[m])
@@ -764,7 +842,11 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
                 ++tally[m].rejected;
             if (!record.limits[m]) continue;
             const LimitReplicate& l = *record.limits[m];
-            for (int j = 0; j < kPeriodCount; ++j) replicateQuantiles[m][j].push_back(l.quantiles[j]);
+            for (int j = 0; j < kPeriodCount; ++j) {
+                replicateQuantiles[m][j].values.push_back(l.quantiles[j]);
+                if (m != kSqrtEtMax)
+                    replicateQuantiles[m][j].standardErrors.push_back(l.standardErrors[j]);
+            }
             const auto& par = l.parameters;
             if (m == kGumbel) e.gumbelReplicates.push_back(*GumbelDistribution::make(par[0], par[1]));
             if (m == kLogPearson3)
@@ -786,7 +868,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         me.fit = fitOf(tally[m], classes, m);
         me.usedReplicates = tally[m].used;
         me.rejectedReplicates = tally[m].rejected;
-        me.usedLimitReplicates = static_cast<int>(replicateQuantiles[m][0].size());
+        me.usedLimitReplicates = static_cast<int>(replicateQuantiles[m][0].values.size());
         if (!outside[m].empty())
             e.warnings.push_back({ExtendedWarning::Kind::ValueOutsideRange, Method(m), outside[m],
                                   {}, {}, {}});
@@ -811,9 +893,10 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
                                  : lp3Limits(st, r.lp3Factors[j], e.z);
                 unformed = unformed || std::isnan(l.lower);
             } else {
-                l = bootstrapLimits(replicateQuantiles[m][j],
-                                    modelQuantile(e, m, 1 - 1 / ReturnPeriods[j]), c,
-                                    options.interval, m != kGumbel);
+                const double p = 1 - 1 / ReturnPeriods[j];
+                l = bootstrapLimits(replicateQuantiles[m][j], modelQuantile(e, m, p),
+                                    modelStandardError(r, e, m, p), c, options.interval,
+                                    m != kGumbel);
             }
             if (clipLowerLimit(l)) clipped.rows.push_back(j);
             const double x = q[m][j];
@@ -858,12 +941,14 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
     const double c = e.options.confidenceLevel;
     const bool formula = e.options.limitsMethod == LimitsMethod::Formula;
     // The limits of the model's quantile at p from the kept replicates.
-    auto bootstrap = [&](int m, std::vector<double> replicates) {
-        ConfidenceLimits l = bootstrapLimits(std::move(replicates), modelQuantile(e, m, p), c,
-                                             e.options.interval, m != kGumbel);
+    auto bootstrap = [&](int m, QuantileReplicates replicates) {
+        ConfidenceLimits l =
+            bootstrapLimits(std::move(replicates), modelQuantile(e, m, p),
+                            modelStandardError(r, e, m, p), c, e.options.interval, m != kGumbel);
         clipLowerLimit(l);
         return l;
     };
+    const bool studentized = e.options.interval == BootstrapInterval::Studentized;
     // Limits withheld at the nine periods are withheld everywhere.
     auto withheld = [&](int m) { return std::isnan(e.methods[m]->limits[0].lower); };
 
@@ -877,9 +962,14 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
                 l = gumbelLimits(st, x, e.z);
                 clipLowerLimit(l);
             } else if (!withheld(kGumbel)) {
-                std::vector<double> replicates;
-                for (const GumbelDistribution& d : e.gumbelReplicates)
-                    replicates.push_back(quantile(d, p));
+                QuantileReplicates replicates;
+                const double k = (-std::log(-std::log(p)) - r.reduced.yn) / r.reduced.sigmaN;
+                for (const GumbelDistribution& d : e.gumbelReplicates) {
+                    replicates.values.push_back(quantile(d, p));
+                    if (studentized)
+                        replicates.standardErrors.push_back(
+                            gumbelStandardError(d.scale() * r.reduced.sigmaN, k, st.count));
+                }
                 l = bootstrap(kGumbel, std::move(replicates));
             }
             out[kGumbel] = {x, l};
@@ -895,9 +985,18 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
             if (formula) {
                 l = lp3Limits(st, k, e.z);
             } else if (!withheld(kLogPearson3)) {
-                std::vector<double> replicates;
-                for (const LogPearson3Distribution& d : e.lpiiiReplicates)
-                    replicates.push_back(quantile(d, p));
+                QuantileReplicates replicates;
+                for (const LogPearson3Distribution& d : e.lpiiiReplicates) {
+                    if (studentized) {
+                        const auto [kb, slope] = factorAndSlope(d.logSkew(), p);
+                        replicates.values.push_back(
+                            std::pow(10.0, d.logMean() + kb * d.logStdDev()));
+                        replicates.standardErrors.push_back(
+                            lp3StandardError(d.logStdDev(), d.logSkew(), kb, slope, st.count));
+                    } else {
+                        replicates.values.push_back(quantile(d, p));
+                    }
+                }
                 l = bootstrap(kLogPearson3, std::move(replicates));
             }
             out[kLogPearson3] = {std::pow(10.0, st.logMean + k * st.logStdDev), l};
@@ -910,11 +1009,11 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
         } else {
             ConfidenceLimits l;
             if (!withheld(kSqrtEtMax)) {
-                std::vector<double> replicates;
-                replicates.reserve(e.sqrtEtReplicates.size());
+                QuantileReplicates replicates;
+                replicates.values.reserve(e.sqrtEtReplicates.size());
                 for (const SqrtEtParameters& par : e.sqrtEtReplicates)
                     if (const auto d = SqrtEtMaxDistribution::make(par))
-                        replicates.push_back(quantile(*d, p));
+                        replicates.values.push_back(quantile(*d, p));
                 l = bootstrap(kSqrtEtMax, std::move(replicates));
             }
             out[kSqrtEtMax] = {quantile(*e.sqrtEtMax, p), l};

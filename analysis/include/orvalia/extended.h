@@ -79,11 +79,16 @@ std::optional<LimitsMethod> limitsMethodNamed(const std::string& key);
 // The bootstrap interval from the replicates' quantiles θ*_b and the model's θ̂:
 // BiasCorrected: the percentiles Φ(2z₀ ∓ z) with z₀ = Φ⁻¹(share of θ*_b below θ̂,
 //   ties counted half); Basic: 2θ̂ − the (1 ± c)/2 percentiles (of the logarithms
-//   for Log-Pearson III and SQRT-ET max); Percentile: the (1 ∓ c)/2 percentiles.
-enum class BootstrapInterval { BiasCorrected, Basic, Percentile };
-inline constexpr int kBootstrapIntervalCount = 3;
+//   for Log-Pearson III and SQRT-ET max); Percentile: the (1 ∓ c)/2 percentiles;
+// Studentized (percentile-t): θ̂ − t_(1±c)/2 · se(θ̂), t_b = (θ*_b − θ̂)/se_b, with the
+//   standard error of each fit from the formula of its family (Gumbel: the one of
+//   the formula limits; Log-Pearson III: the moment estimators' variance of the
+//   logarithm's quantile with the skew estimated); SQRT-ET max, which has none,
+//   takes BiasCorrected.
+enum class BootstrapInterval { BiasCorrected, Basic, Percentile, Studentized };
+inline constexpr int kBootstrapIntervalCount = 4;
 inline constexpr std::array<const char*, kBootstrapIntervalCount> BootstrapIntervalKeys = {
-    "bc", "basic", "percentile"};
+    "bc", "basic", "percentile", "studentized"};
 
 struct ExtendedOptions {
     PlottingPosition plottingPosition = PlottingPosition::Weibull;
