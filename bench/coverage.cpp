@@ -73,12 +73,12 @@ std::vector<Model> models() {
 }
 
 // The limit kinds compared: the three bootstrap intervals and the formulas.
-constexpr int kKinds = 5;
-constexpr std::array<const char*, kKinds> kKindNames = {"por omisión", "BC", "básico", "t",
-                                                        "fórmula"};
-constexpr std::array<BootstrapInterval, 4> kIntervals = {
-    BootstrapInterval::BiasCorrected, BootstrapInterval::BiasCorrected, BootstrapInterval::Basic,
-    BootstrapInterval::Studentized};
+constexpr int kKinds = 6;
+constexpr std::array<const char*, kKinds> kKindNames = {"por omisión", "BC",  "BCa",
+                                                        "básico",      "t",   "fórmula"};
+constexpr std::array<BootstrapInterval, kKinds - 1> kIntervals = {
+    BootstrapInterval::BiasCorrected, BootstrapInterval::BiasCorrected,
+    BootstrapInterval::Accelerated, BootstrapInterval::Basic, BootstrapInterval::Studentized};
 
 struct Hits {
     int held = 0, trueAbove = 0, trueBelow = 0, none = 0;

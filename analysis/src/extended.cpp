@@ -144,7 +144,8 @@ struct QuantileReplicates {
 // and standard error (see BootstrapInterval); logs: the basic interval on the
 // logarithms, and for the studentized one the errors are of log10.
 ConfidenceLimits bootstrapLimits(QuantileReplicates reps, double centre, double centreError,
-                                 double confidence, BootstrapInterval kind, bool logs) {
+                                 double acceleration, double confidence, BootstrapInterval kind,
+                                 bool logs) {
     std::vector<double>& replicates = reps.values;
     if (replicates.empty() || !std::isfinite(centre)) return {};
     const double lowShare = (1 - confidence) / 2;
@@ -179,7 +180,8 @@ ConfidenceLimits bootstrapLimits(QuantileReplicates reps, double centre, double 
             if (logs && centre > 0 && lo > 0) return {centre * centre / hi, centre * centre / lo};
             return {2 * centre - hi, 2 * centre - lo};
         }
-        case BootstrapInterval::BiasCorrected: {
+        case BootstrapInterval::BiasCorrected:
+        case BootstrapInterval::Accelerated: {
             const auto below = std::lower_bound(replicates.begin(), replicates.end(), centre);
             const auto above = std::upper_bound(below, replicates.end(), centre);
             const double b = static_cast<double>(replicates.size());
@@ -188,8 +190,17 @@ ConfidenceLimits bootstrapLimits(QuantileReplicates reps, double centre, double 
             share = std::clamp(share, 0.5 / b, 1 - 0.5 / b);
             const double z0 = boost::math::quantile(Normal(), share);
             const double z = boost::math::quantile(Normal(), highShare);
-            return {percentile(replicates, boost::math::cdf(Normal(), 2 * z0 - z)),
-                    percentile(replicates, boost::math::cdf(Normal(), 2 * z0 + z))};
+            const double a = kind == BootstrapInterval::Accelerated && std::isfinite(acceleration)
+                                 ? acceleration
+                                 : 0;
+            auto level = [&](double zc) {
+                const double w = z0 + zc;
+                const double d = 1 - a * w;
+                // Past the pole the level runs to the end of the replicates.
+                if (!(d > 0)) return zc < 0 ? 0.0 : 1.0;
+                return boost::math::cdf(Normal(), z0 + w / d);
+            };
+            return {percentile(replicates, level(-z)), percentile(replicates, level(z))};
         }
     }
     return {};
@@ -566,6 +577,55 @@ double modelQuantile(const ExtendedResult& e, int m, double p) {
     return e.sqrtEtMaxModel ? quantile(*e.sqrtEtMaxModel, p) : kNaN;
 }
 
+// The acceleration Σd³/(6·(Σd²)^1.5) of the jackknife's quantiles at p, d = θ̄ − θ_(i).
+template <typename Distribution>
+double acceleration(const std::vector<Distribution>& jackknife, double p) {
+    if (jackknife.size() < 3) return kNaN;
+    std::vector<double> q;
+    q.reserve(jackknife.size());
+    for (const Distribution& d : jackknife) q.push_back(quantile(d, p));
+    const double mean = std::accumulate(q.begin(), q.end(), 0.0) / static_cast<double>(q.size());
+    double squares = 0, cubes = 0;
+    for (double x : q) {
+        const double d = mean - x;
+        squares += d * d;
+        cubes += d * d * d;
+    }
+    return squares > 0 ? cubes / (6 * std::pow(squares, 1.5)) : 0;
+}
+
+double modelAcceleration(const ExtendedResult& e, int m, double p) {
+    if (e.options.interval != BootstrapInterval::Accelerated) return kNaN;
+    if (m == kGumbel) return acceleration(e.gumbelJackknife, p);
+    if (m == kLogPearson3) return acceleration(e.lpiiiJackknife, p);
+    return acceleration(e.sqrtEtJackknife, p);
+}
+
+// The models refitted to the sorted data without value i, for every i.
+void jackknife(ExtendedResult& e, const std::vector<double>& sorted, const ReducedValues& reduced) {
+    const int n = static_cast<int>(sorted.size());
+    std::vector<double> rest(n - 1), logs(n - 1);
+    for (int i = 0; i < n; ++i) {
+        std::copy(sorted.begin(), sorted.begin() + i, rest.begin());
+        std::copy(sorted.begin() + i + 1, sorted.end(), rest.begin() + i);
+        const auto [mean, sd] = meanAndStdDev(rest);
+        if (e.gumbel)
+            if (const auto d = GumbelDistribution::make(mean - reduced.yn * (sd / reduced.sigmaN),
+                                                        sd / reduced.sigmaN))
+                e.gumbelJackknife.push_back(*d);
+        if (e.sqrtEtMaxModel)
+            if (const auto d = sqrtEtMaxByMoments(mean, sd / mean)) e.sqrtEtJackknife.push_back(*d);
+        if (e.lpiiiModel) {
+            for (int k = 0; k < n - 1; ++k) logs[k] = log10Of(rest[k]);
+            const auto [lm, ls] = meanAndStdDev(logs);
+            double cubes = 0;
+            for (double y : logs) cubes += (y - lm) * (y - lm) * (y - lm);
+            const double g = correctedLogSkew(lp3Skew(n - 1, ls, cubes), n - 1);
+            if (const auto d = LogPearson3Distribution::make(lm, ls, g)) e.lpiiiJackknife.push_back(*d);
+        }
+    }
+}
+
 // The standard error of the model's quantile by its family's formula; NaN without one.
 double modelStandardError(const AnalysisResult& r, const ExtendedResult& e, int m, double p) {
     const int n = r.stats.count;
@@ -858,6 +918,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
 
     // Limits, fit, warnings and ranking.
     const bool formula = options.limitsMethod == LimitsMethod::Formula;
+    jackknife(e, sorted, r.reduced);
     std::array<double, kMethodCount> criterion{kNaN, kNaN, kNaN};
     std::array<bool, kMethodCount> fitted{};
     for (int m = 0; m < kMethodCount; ++m) {
@@ -895,8 +956,8 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
             } else {
                 const double p = 1 - 1 / ReturnPeriods[j];
                 l = bootstrapLimits(replicateQuantiles[m][j], modelQuantile(e, m, p),
-                                    modelStandardError(r, e, m, p), c, options.interval,
-                                    m != kGumbel);
+                                    modelStandardError(r, e, m, p), modelAcceleration(e, m, p), c,
+                                    options.interval, m != kGumbel);
             }
             if (clipLowerLimit(l)) clipped.rows.push_back(j);
             const double x = q[m][j];
@@ -942,9 +1003,10 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
     const bool formula = e.options.limitsMethod == LimitsMethod::Formula;
     // The limits of the model's quantile at p from the kept replicates.
     auto bootstrap = [&](int m, QuantileReplicates replicates) {
-        ConfidenceLimits l =
-            bootstrapLimits(std::move(replicates), modelQuantile(e, m, p),
-                            modelStandardError(r, e, m, p), c, e.options.interval, m != kGumbel);
+        ConfidenceLimits l = bootstrapLimits(std::move(replicates), modelQuantile(e, m, p),
+                                             modelStandardError(r, e, m, p),
+                                             modelAcceleration(e, m, p), c, e.options.interval,
+                                             m != kGumbel);
         clipLowerLimit(l);
         return l;
     };

@@ -84,11 +84,14 @@ std::optional<LimitsMethod> limitsMethodNamed(const std::string& key);
 //   standard error of each fit from the formula of its family (Gumbel: the one of
 //   the formula limits; Log-Pearson III: the moment estimators' variance of the
 //   logarithm's quantile with the skew estimated); SQRT-ET max, which has none,
-//   takes BiasCorrected.
-enum class BootstrapInterval { BiasCorrected, Basic, Percentile, Studentized };
-inline constexpr int kBootstrapIntervalCount = 4;
+//   takes BiasCorrected;
+// Accelerated (BCa): the percentiles Φ(z₀ + (z₀ ∓ z)/(1 − a·(z₀ ∓ z))), with the
+//   acceleration a = Σd³/(6·(Σd²)^1.5), d the jackknife's deviations θ̄ − θ_(i) of the
+//   model's estimator refitted to the data without value i.
+enum class BootstrapInterval { BiasCorrected, Basic, Percentile, Studentized, Accelerated };
+inline constexpr int kBootstrapIntervalCount = 5;
 inline constexpr std::array<const char*, kBootstrapIntervalCount> BootstrapIntervalKeys = {
-    "bc", "basic", "percentile", "studentized"};
+    "bc", "basic", "percentile", "studentized", "bca"};
 
 struct ExtendedOptions {
     PlottingPosition plottingPosition = PlottingPosition::Weibull;
@@ -225,6 +228,11 @@ struct ExtendedResult {
     std::vector<GumbelDistribution> gumbelReplicates;
     std::vector<LogPearson3Distribution> lpiiiReplicates;
     std::vector<SqrtEtParameters> sqrtEtReplicates;
+    // The models refitted to the data without one value each (the jackknife), in the
+    // order of the sorted values, for the accelerated interval.
+    std::vector<GumbelDistribution> gumbelJackknife;
+    std::vector<LogPearson3Distribution> lpiiiJackknife;
+    std::vector<SqrtEtMaxDistribution> sqrtEtJackknife;
 
     std::vector<ExtendedWarning> warnings;
 
