@@ -34,6 +34,7 @@
 #include "orvalia/analysis.h"
 #include "orvalia/distributions.h"
 #include "orvalia/extended.h"
+#include "orvalia/likelihood_fits.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ struct Hits {
 struct SampleOutcome {
     bool analysed = false;
     std::array<std::array<int, kPeriods.size()>, kKinds> outcome{};
-    std::array<int, 3> first{-1, -1, -1};  // criterion, raw A², bootstrap p of A²
+    // criterion, raw A², bootstrap p of A², AIC of maximum-likelihood fits
+    std::array<int, 4> first{-1, -1, -1, -1};
 };
 
 int judge(const ConfidenceLimits& l, double truth) {
@@ -142,6 +144,19 @@ SampleOutcome runSample(const Model& model, int n, int replicates, std::uint64_t
         if (f.ad < bestAd) bestAd = f.ad, out.first[1] = m;
         if (f.adP > bestP) bestP = f.adP, out.first[2] = m;
     }
+    // AIC of maximum-likelihood fits of the three families on the same sample.
+    const std::vector<double>& x = r.value().sample.values;
+    std::array<double, kMethodCount> aic{NAN, NAN, NAN};
+    if (const auto g = gumbelByLikelihood(x)) aic[kGumbel] = 4 - 2 * logLikelihood(*g, x);
+    if (e.lpiiiModel)
+        if (const auto l = logPearson3ByLikelihood(x, *e.lpiiiModel))
+            aic[kLogPearson3] = 6 - 2 * logLikelihood(*l, x);
+    if (e.sqrtEtMaxModel || e.sqrtEtMax)
+        if (const auto q = sqrtEtMaxByLikelihood(x, e.sqrtEtMaxModel ? *e.sqrtEtMaxModel : *e.sqrtEtMax))
+            aic[kSqrtEtMax] = 4 - 2 * logLikelihood(*q, x);
+    const auto ranks = rankByCriterion(aic, {true, true, true});
+    for (int m = 0; m < kMethodCount; ++m)
+        if (ranks[m] == 1) out.first[3] = m;
     return out;
 }
 
@@ -186,8 +201,8 @@ int main(int argc, char** argv) {
     struct RankRow {
         std::string name;
         int n;
-        std::array<double, 3> share;
-        std::array<double, 3> other;
+        std::array<double, 4> share;
+        std::array<double, 4> other;
     };
     std::vector<RankRow> rankRows;
     for (std::size_t mi = 0; mi < all.size(); ++mi) {
@@ -204,7 +219,7 @@ int main(int argc, char** argv) {
             for (auto& t : pool) t.join();
 
             std::array<std::array<Hits, kPeriods.size()>, kKinds> hits{};
-            std::array<std::array<int, kMethodCount>, 3> firsts{};
+            std::array<std::array<int, kMethodCount>, 4> firsts{};
             int analysed = 0;
             for (const SampleOutcome& o : outcomes) {
                 if (!o.analysed) continue;
@@ -218,7 +233,7 @@ int main(int argc, char** argv) {
                         h.trueBelow += v == 2;
                         h.none += v == 3;
                     }
-                for (int r = 0; r < 3; ++r)
+                for (int r = 0; r < 4; ++r)
                     if (o.first[r] >= 0) ++firsts[r][o.first[r]];
             }
             const double a = std::max(1, analysed);
@@ -230,7 +245,7 @@ int main(int argc, char** argv) {
                 std::printf("\n");
             }
             RankRow row{all[mi].name, n, {}, {}};
-            for (int r = 0; r < 3; ++r) {
+            for (int r = 0; r < 4; ++r) {
                 row.share[r] = firsts[r][all[mi].method] / a;
                 int other = 0;
                 for (int m = 0; m < kMethodCount; ++m)
@@ -248,10 +263,13 @@ int main(int argc, char** argv) {
         "\n↑: el valor verdadero queda por encima del límite superior; ↓: por debajo del "
         "inferior.\n\nPuesto 1 del método verdadero (y la mayor parte de otro método en el "
         "puesto 1)\n\n");
-    std::printf("| modelo | n | AIC (el programa) | A² | p de A² por bootstrap |\n");
-    std::printf("|---|---|---|---|---|\n");
+    std::printf(
+        "| modelo | n | el programa | A² | p de A² por bootstrap | AIC de máxima verosimilitud "
+        "|\n");
+    std::printf("|---|---|---|---|---|---|\n");
     for (const RankRow& r : rankRows)
-        std::printf("| %s | %d | %.3f (%.3f) | %.3f (%.3f) | %.3f (%.3f) |\n", r.name.c_str(), r.n,
-                    r.share[0], r.other[0], r.share[1], r.other[1], r.share[2], r.other[2]);
+        std::printf("| %s | %d | %.3f (%.3f) | %.3f (%.3f) | %.3f (%.3f) | %.3f (%.3f) |\n",
+                    r.name.c_str(), r.n, r.share[0], r.other[0], r.share[1], r.other[1], r.share[2],
+                    r.other[2], r.share[3], r.other[3]);
     return 0;
 }

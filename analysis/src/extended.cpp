@@ -9,6 +9,7 @@
 
 #include "fast_quantiles.h"
 #include "math_policy.h"
+#include "orvalia/likelihood_fits.h"
 #include "orvalia/moment_fits.h"
 #include "orvalia/numfmt.h"
 #include "pearson3.h"
@@ -546,11 +547,24 @@ std::vector<double> valuesOutsideRange(const Workspace& w, const std::vector<dou
 }
 
 template <typename Distribution>
-double aic(const Distribution& d, const std::vector<double>& values, int parameters) {
-    double logLikelihood = 0;
-    for (double x : values) logLikelihood += logDensity(d, x);
-    const double a = 2.0 * parameters - 2 * logLikelihood;
+double aic(const std::optional<Distribution>& d, const std::vector<double>& values,
+           int parameters) {
+    if (!d) return kNaN;
+    const double a = 2.0 * parameters - 2 * logLikelihood(*d, values);
     return std::isnan(a) ? std::numeric_limits<double>::infinity() : a;
+}
+
+// The ranking criterion of a method: the AIC of its family's maximum-likelihood fit,
+// started from the model of the limits (or the method's own distribution).
+double likelihoodCriterion(const ExtendedResult& e, int m, const std::vector<double>& values) {
+    const int k = kParameterCount[m];
+    if (m == kGumbel) return aic(gumbelByLikelihood(values), values, k);
+    if (m == kLogPearson3) {
+        const auto& start = e.lpiiiModel ? e.lpiiiModel : e.lpiii;
+        return start ? aic(logPearson3ByLikelihood(values, *start), values, k) : kNaN;
+    }
+    const auto& start = e.sqrtEtMaxModel ? e.sqrtEtMaxModel : e.sqrtEtMax;
+    return start ? aic(sqrtEtMaxByLikelihood(values, *start), values, k) : kNaN;
 }
 
 std::vector<ObservedValue> observedValues(const std::vector<double>& values, double a) {
@@ -976,11 +990,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         if (!clipped.rows.empty()) e.warnings.push_back(clipped);
         if (!beyond.rows.empty()) e.warnings.push_back(beyond);
 
-        if (m == kGumbel) criterion[m] = aic(*e.gumbel, sorted, kParameterCount[m]);
-        if (m == kLogPearson3) criterion[m] = aic(*e.lpiiiModel, sorted, kParameterCount[m]);
-        if (m == kSqrtEtMax)
-            criterion[m] = e.sqrtEtMaxModel ? aic(*e.sqrtEtMaxModel, sorted, kParameterCount[m])
-                                            : aic(*e.sqrtEtMax, sorted, kParameterCount[m]);
+        criterion[m] = likelihoodCriterion(e, m, sorted);
         me.fit.rankValue = criterion[m];
         e.methods[m] = me;
     }

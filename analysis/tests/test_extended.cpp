@@ -217,20 +217,21 @@ TEST(ExtendedAnalysis, FitStatisticsAgainstScipy) {
         EXPECT_EQ(f.chi2Classes, 6);  // max(5, ⌊2·20^0.4⌋)
     }
     EXPECT_EQ(e.methods[kLogPearson3]->fit.chi2DegreesOfFreedom, 2);
-    // Ranked by the AIC of each model, 2k − 2·Σ logpdf, in SciPy: Gumbel
-    // gumbel_r(loc, scale) as above; Log-Pearson III
-    // pearson3(G·(1 + 8.5/20), loc=ȳ, scale=s_y).logpdf(log10 x) − log(x·ln 10); SQRT-ET max
-    // the density of F = exp(−κ√(1 + αx)e^(−√(αx))) with κ from
-    // scipy.optimize.brentq on the Cv of scipy.integrate.quad moments (κ = 258.79869593494124,
-    // α = 0.16566619387711556 for the data's mean and Cv, divisor n − 1).
-    expectNear(e.methods[kGumbel]->fit.rankValue, 260.84955754725564, 1e-12, "gumbel aic");
-    expectNear(e.methods[kLogPearson3]->fit.rankValue, 260.22142582690435, 1e-12, "lpiii aic");
-    expectNear(e.methods[kSqrtEtMax]->fit.rankValue, 258.4333664140828, 1e-8, "sqrt aic");
+    // Ranked by the AIC of maximum-likelihood fits, 2k − 2·Σ logpdf, in SciPy: Gumbel
+    // gumbel_r.fit(x); Log-Pearson III scipy.optimize.minimize(Nelder–Mead, from six
+    // skews) of −Σ (pearson3(g, loc=m, scale=e^l).logpdf(log10 x) − log(x·ln 10)) with
+    // |g| ≤ 2 (the fit ends on g = 2); SQRT-ET max minimize_scalar over ln α of the
+    // likelihood with κ = n/Σ√(1 + αx)e^(−√(αx)) (α = 0.1536638789072742).
+    expectNear(e.methods[kGumbel]->fit.rankValue, 259.0998880550207, 1e-12, "gumbel aic");
+    expectNear(e.methods[kLogPearson3]->fit.rankValue, 255.505701617241, 1e-7, "lpiii aic");
+    expectNear(e.methods[kSqrtEtMax]->fit.rankValue, 258.27008756656136, 1e-10, "sqrt aic");
+    EXPECT_EQ(e.methods[kLogPearson3]->fit.rank, 1);
+    EXPECT_EQ(e.methods[kSqrtEtMax]->fit.rank, 2);
+    EXPECT_EQ(e.methods[kGumbel]->fit.rank, 3);
+    // The model of the SQRT-ET max limits: the data's mean and Cv (divisor n − 1) in the
+    // CDF used, by scipy.optimize.brentq on the Cv of scipy.integrate.quad moments.
     expectNear(e.sqrtEtMaxModel->kappa(), 258.79869593494124, 1e-6, "kappa");
     expectNear(e.sqrtEtMaxModel->alpha(), 0.16566619387711556, 1e-7, "alpha");
-    EXPECT_EQ(e.methods[kSqrtEtMax]->fit.rank, 1);
-    EXPECT_EQ(e.methods[kLogPearson3]->fit.rank, 2);
-    EXPECT_EQ(e.methods[kGumbel]->fit.rank, 3);
 }
 
 TEST(Ranking, SmallestFirstTiesInTheOrderOfTheMethodsNaNLast) {
@@ -759,13 +760,13 @@ TEST(Warnings, ExtendedKindsFromAFixture) {
         {"value-outside-range", kLogPearson3},
         {"estimate-outside-limits", kSqrtEtMax}};
     EXPECT_EQ(found, expected);
-    // Outside the range: the value named, A² infinite with p 0, AIC infinite and last.
+    // Outside the range of the method's fit: the value named, A² infinite with p 0. The
+    // family's maximum-likelihood fit takes the value in, so its criterion stays finite.
     EXPECT_EQ(e.warnings[1].values, std::vector<double>{1});
     const FitStatistics& lp3Fit = e.methods[kLogPearson3]->fit;
     EXPECT_TRUE(std::isinf(lp3Fit.ad));
     EXPECT_EQ(lp3Fit.adP, 0);
-    EXPECT_TRUE(std::isinf(lp3Fit.rankValue));
-    EXPECT_EQ(lp3Fit.rank, 3);
+    EXPECT_TRUE(std::isfinite(lp3Fit.rankValue));
     // Clipped at 2 years: 0, not below.
     EXPECT_EQ(e.warnings[0].rows, std::vector<int>{0});
     EXPECT_EQ(e.methods[kGumbel]->limits[0].lower, 0);

@@ -335,16 +335,19 @@ TEST(CliExtended, WarningsOfFiguresThatCannotBeTrusted) {
     EXPECT_EQ(beyond["method"].string, "sqrtEtMax");
     EXPECT_EQ(beyond["excess"].items.size(), beyond["returnPeriods"].items.size());
     EXPECT_EQ(beyond["excess"].items[0].number, e.warnings[2].excess[0]);
-    // A² and the criterion outside the range: null, p 0.
+    // A² outside the range: null, p 0.
     const jsontest::Value& fit = v["fit"]["lpiii"];
     EXPECT_EQ(fit["ad"].type, Type::Null);
     EXPECT_EQ(fit["adP"].number, 0);
-    EXPECT_EQ(fit["rankValue"].type, Type::Null);
-    EXPECT_EQ(fit["rank"].number, 3);
+    EXPECT_EQ(fit["rankValue"].number, e.methods[kLogPearson3]->fit.rankValue);
 
     const Outcome text = run({"--extended", "--replicates", "200", f});
-    const std::size_t row = text.out.find("Log-Pearson III       3       ∞");
-    EXPECT_NE(row, std::string::npos) << text.out;
+    const std::size_t table = text.out.find("Bondad del ajuste");
+    ASSERT_NE(table, std::string::npos);
+    const std::size_t row = text.out.find("\nLog-Pearson III ", table);
+    ASSERT_NE(row, std::string::npos) << text.out;
+    const std::string line = text.out.substr(row + 1, text.out.find('\n', row + 1) - row - 1);
+    EXPECT_NE(line.find("∞"), std::string::npos) << line;
     EXPECT_NE(text.out.find("su A² es infinito (∞) y su valor p, 0"), std::string::npos);
 }
 

@@ -141,10 +141,11 @@ struct FitStatistics {
     int rank = 0;                  // 1 = smallest rankValue among the fitted methods
 };
 
-// The ranking criterion: Akaike's information criterion of the method's model (the
-// one the limits come from), AIC = 2k − 2·Σ ln f(x_i), k its number of parameters
-// (2, 3, 2); smaller is better, +infinity when a value lies outside the model's range.
-// Unlike A², it weighs a third parameter against the fit it buys.
+// The ranking criterion: Akaike's information criterion of the maximum-likelihood
+// fit of each method's family (likelihood_fits.h), AIC = 2k − 2·Σ ln f(x_i), k its
+// number of parameters (2, 3, 2); smaller is better, +infinity when a value lies
+// outside the fit's range. Each family is judged at its own best parameters, and the
+// term 2k weighs a third parameter against the fit it buys, which A² does not.
 inline constexpr const char* kRankCriterionKey = "aic";
 inline constexpr const char* kRankCriterionName = "AIC";
 
