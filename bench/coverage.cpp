@@ -75,8 +75,8 @@ std::vector<Model> models() {
 
 // The limit kinds compared: the three bootstrap intervals and the formulas.
 constexpr int kKinds = 6;
-constexpr std::array<const char*, kKinds> kKindNames = {"por omisión", "BC",  "BCa",
-                                                        "básico",      "t",   "fórmula"};
+constexpr std::array<const char*, kKinds> kKindNames = {"por omisión", "BC", "BCa",
+                                                        "básico",      "t",  "fórmula"};
 constexpr std::array<BootstrapInterval, kKinds - 1> kIntervals = {
     BootstrapInterval::BiasCorrected, BootstrapInterval::BiasCorrected,
     BootstrapInterval::Accelerated, BootstrapInterval::Basic, BootstrapInterval::Studentized};
@@ -152,7 +152,8 @@ SampleOutcome runSample(const Model& model, int n, int replicates, std::uint64_t
         if (const auto l = logPearson3ByLikelihood(x, *e.lpiiiModel))
             aic[kLogPearson3] = 6 - 2 * logLikelihood(*l, x);
     if (e.sqrtEtMaxModel || e.sqrtEtMax)
-        if (const auto q = sqrtEtMaxByLikelihood(x, e.sqrtEtMaxModel ? *e.sqrtEtMaxModel : *e.sqrtEtMax))
+        if (const auto q =
+                sqrtEtMaxByLikelihood(x, e.sqrtEtMaxModel ? *e.sqrtEtMaxModel : *e.sqrtEtMax))
             aic[kSqrtEtMax] = 4 - 2 * logLikelihood(*q, x);
     const auto ranks = rankByCriterion(aic, {true, true, true});
     for (int m = 0; m < kMethodCount; ++m)
@@ -183,11 +184,16 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
-        if (flag == "--samples") samples = std::atoi(argv[i + 1]);
-        else if (flag == "--replicates") replicates = std::atoi(argv[i + 1]);
-        else if (flag == "--sizes") sizes = sizesFrom(argv[i + 1]);
-        else if (flag == "--threads") threads = static_cast<unsigned>(std::atoi(argv[i + 1]));
-        else if (flag == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+        if (flag == "--samples")
+            samples = std::atoi(argv[i + 1]);
+        else if (flag == "--replicates")
+            replicates = std::atoi(argv[i + 1]);
+        else if (flag == "--sizes")
+            sizes = sizesFrom(argv[i + 1]);
+        else if (flag == "--threads")
+            threads = static_cast<unsigned>(std::atoi(argv[i + 1]));
+        else if (flag == "--seed")
+            seed = std::strtoull(argv[i + 1], nullptr, 10);
         else {
             std::fprintf(stderr, "opción desconocida: %s\n", argv[i]);
             return 2;
@@ -254,8 +260,10 @@ int main(int argc, char** argv) {
             }
             rankRows.push_back(row);
             if (analysed < samples)
-                std::printf("| %s | %d | (%d muestras sin análisis del método) | | | | | |\n",
-                            all[mi].name.c_str(), n, samples - analysed);
+                std::printf(
+                    "| %s | %d | (%d muestras sin análisis: el archivo no se pudo leer o el método "
+                    "no se ajustó) | | | | | |\n",
+                    all[mi].name.c_str(), n, samples - analysed);
             std::fflush(stdout);
         }
     }

@@ -56,7 +56,8 @@ std::string limitsOrigin(const ExtendedResult& e) {
         return "fórmulas publicadas, que suponen conocida la asimetría; SQRT-ET max por "
                "bootstrap paramétrico";
     return "bootstrap paramétrico del modelo de cada método, intervalo " +
-           std::string(e.options.interval == BootstrapInterval::BiasCorrected ? "percentil corregido por sesgo (BC)"
+           std::string(e.options.interval == BootstrapInterval::BiasCorrected
+                           ? "percentil corregido por sesgo (BC)"
                        : e.options.interval == BootstrapInterval::Basic ? "básico"
                                                                         : "percentil");
 }
@@ -86,14 +87,13 @@ void appendLimits(std::string& text, const ExtendedResult& e, char sep) {
 }
 
 void appendFit(std::string& text, const ExtendedResult& e, char sep) {
-    text +=
-        std::string("\nBondad del ajuste, de mejor a peor según ") + kRankCriterionName +
-        " (criterio de información de Akaike, menor es mejor);\nvalores p por bootstrap "
-        "paramétrico con " +
-        std::to_string(e.options.replicates) + " réplicas, semilla " +
-        std::to_string(e.options.seed) +
-        " (descartadas: réplicas que el método no pudo "
-        "ajustar):\n";
+    text += std::string("\nBondad del ajuste, de mejor a peor según ") + kRankCriterionName +
+            " (criterio de información de Akaike, menor es mejor);\nvalores p por bootstrap "
+            "paramétrico con " +
+            std::to_string(e.options.replicates) + " réplicas, semilla " +
+            std::to_string(e.options.seed) +
+            " (descartadas: réplicas que el método no pudo "
+            "ajustar):\n";
     std::vector<int> order;
     for (int m = 0; m < kMethodCount; ++m) order.push_back(m);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -101,9 +101,9 @@ void appendFit(std::string& text, const ExtendedResult& e, char sep) {
         const int rb = e.methods[b] ? e.methods[b]->fit.rank : kMethodCount + 1;
         return ra < rb;
     });
-    std::vector<std::vector<std::string>> rows = {
-        {"Método", "Puesto", kRankCriterionName, "KS D", "p", "AD A²", "p", "PPCC", "p", "Chi²",
-         "Clases", "p", "p asint. (aprox.)", "Descartadas"}};
+    std::vector<std::vector<std::string>> rows = {{"Método", "Puesto", kRankCriterionName, "KS D",
+                                                   "p", "AD A²", "p", "PPCC", "p", "Chi²", "Clases",
+                                                   "p", "p asint. (aprox.)", "Descartadas"}};
     std::string missing;
     for (int m : order) {
         if (!e.methods[m]) {
@@ -151,8 +151,7 @@ void appendValues(std::string& text, const ExtendedResult& e, char sep) {
     appendTable(text, rows);
 }
 
-void appendWarnings(std::string& text, const AnalysisResult& r, const ExtendedResult& e,
-                    char sep) {
+void appendWarnings(std::string& text, const AnalysisResult& r, const ExtendedResult& e, char sep) {
     text += "\nUmbrales de valores atípicos (prueba de Grubbs–Beck de una cola al 10 %): bajo " +
             formatNumber(r.outliers.low, kStatPattern, sep) + ", alto " +
             formatNumber(r.outliers.high, kStatPattern, sep) + ".\n";
@@ -240,8 +239,9 @@ std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResul
     out += "    \"confidenceLevel\": " + jsonNumber(o.confidenceLevel) + ",\n";
     out += "    \"replicates\": " + std::to_string(o.replicates) + ",\n";
     out += "    \"seed\": " + std::to_string(o.seed) + ",\n";
-    out += "    \"limitsMethod\": " + jsonString(LimitsMethodKeys[static_cast<int>(o.limitsMethod)]) +
-           ",\n";
+    out +=
+        "    \"limitsMethod\": " + jsonString(LimitsMethodKeys[static_cast<int>(o.limitsMethod)]) +
+        ",\n";
     out += "    \"rankCriterion\": " + jsonString(kRankCriterionKey) + ",\n";
 
     out += "    \"parameters\": {\"gumbel\": ";

@@ -39,8 +39,8 @@ std::string jsonLimits(const ExtendedResult& extended, int j);
 
 // The file's extended fields, each on its own line indented as the file's other
 // fields and ended by a comma: "plottingPosition", "confidenceLevel", "replicates",
-// "seed", "limitsMethod", "rankCriterion", "parameters", "observed", "fit", "rejectedReplicates", "values" and
-// "outlierThresholds".
+// "seed", "limitsMethod", "rankCriterion", "parameters", "observed", "fit", "rejectedReplicates",
+// "values" and "outlierThresholds".
 std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResult& extended);
 
 }  // namespace orvalia::cli

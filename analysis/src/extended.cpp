@@ -341,7 +341,8 @@ struct ReplicateWork {
 // ln(−ln p) and the Gumbel reduced variate −ln(−ln p) at the nine return periods.
 std::array<double, kPeriodCount> periodLevels() {
     std::array<double, kPeriodCount> levels{};
-    for (int j = 0; j < kPeriodCount; ++j) levels[j] = std::log(-std::log(1 - 1 / ReturnPeriods[j]));
+    for (int j = 0; j < kPeriodCount; ++j)
+        levels[j] = std::log(-std::log(1 - 1 / ReturnPeriods[j]));
     return levels;
 }
 
@@ -635,7 +636,8 @@ void jackknife(ExtendedResult& e, const std::vector<double>& sorted, const Reduc
             double cubes = 0;
             for (double y : logs) cubes += (y - lm) * (y - lm) * (y - lm);
             const double g = correctedLogSkew(lp3Skew(n - 1, ls, cubes), n - 1);
-            if (const auto d = LogPearson3Distribution::make(lm, ls, g)) e.lpiiiJackknife.push_back(*d);
+            if (const auto d = LogPearson3Distribution::make(lm, ls, g))
+                e.lpiiiJackknife.push_back(*d);
         }
     }
 }
@@ -763,8 +765,7 @@ std::string describe(const ExtendedWarning& w, char sep) {
         case ExtendedWarning::Kind::ValueOutsideRange:
             for (double v : w.values) parts.push_back(shortestNumber(v, sep));
             return method + (w.values.size() == 1 ? "el valor " : "los valores ") +
-                   joined(parts, "; ") +
-                   (w.values.size() == 1 ? " queda" : " quedan") +
+                   joined(parts, "; ") + (w.values.size() == 1 ? " queda" : " quedan") +
                    " fuera del intervalo de la distribución ajustada: su A² es infinito (∞) y su "
                    "valor p, 0.";
         case ExtendedWarning::Kind::LowerLimitClipped:
@@ -774,10 +775,11 @@ std::string describe(const ExtendedWarning& w, char sep) {
             return method + "no se dan límites de confianza: " + w.reason + ".";
         case ExtendedWarning::Kind::EstimateOutsideLimits:
             for (std::size_t i = 0; i < w.rows.size(); ++i)
-                parts.push_back(std::string("T = ") + ReturnPeriodTexts[w.rows[i]] + ", " +
-                                formatNumber(w.values[i], kQuantilePattern, sep) + ", " +
-                                formatNumber(std::fabs(w.excess[i]) * 100, "#0.0", sep) + " % " +
-                                (w.excess[i] < 0 ? "por debajo del inferior" : "por encima del superior"));
+                parts.push_back(
+                    std::string("T = ") + ReturnPeriodTexts[w.rows[i]] + ", " +
+                    formatNumber(w.values[i], kQuantilePattern, sep) + ", " +
+                    formatNumber(std::fabs(w.excess[i]) * 100, "#0.0", sep) + " % " +
+                    (w.excess[i] < 0 ? "por debajo del inferior" : "por encima del superior"));
             return method +
                    "el cuantil de la tabla de resultados queda fuera de los límites del modelo (" +
                    joined(parts, "; ") + ").";
@@ -790,10 +792,10 @@ ValueReturnPeriods returnPeriodsOf(const ExtendedResult& e, double value) {
     if (e.gumbel) out.returnPeriod[kGumbel] = finiteOrNaN(returnPeriod(*e.gumbel, value));
     if (e.lpiii && e.lpiiiCurve) {
         // The inverse of the results table's curve; a value at or below 0 lies below it.
-        const double t =
-            value > 0 ? e.lpiiiCurve->returnPeriodOf((log10Of(value) - e.lpiii->logMean()) /
-                                                     e.lpiii->logStdDev())
-                      : 1.0;
+        const double t = value > 0
+                             ? e.lpiiiCurve->returnPeriodOf((log10Of(value) - e.lpiii->logMean()) /
+                                                            e.lpiii->logStdDev())
+                             : 1.0;
         out.returnPeriod[kLogPearson3] = finiteOrNaN(t);
     }
     if (e.sqrtEtMax) out.returnPeriod[kSqrtEtMax] = finiteOrNaN(returnPeriod(*e.sqrtEtMax, value));
@@ -884,8 +886,12 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     std::mt19937_64 rng(options.seed);
     const int total = options.replicates;
     std::vector<ReplicateRecord> records(total);
-    ReplicateWork work{{}, {}, detail::FrequencyFactorsBySkew(probabilities),
-                       detail::FrequencyFactorsBySkew(periodProbabilities()), {}, {}};
+    ReplicateWork work{{},
+                       {},
+                       detail::FrequencyFactorsBySkew(probabilities),
+                       detail::FrequencyFactorsBySkew(periodProbabilities()),
+                       {},
+                       {}};
     work.draws.u.resize(n);
     work.draws.logLogs.resize(n);
     work.draws.z.resize(n);
@@ -922,7 +928,8 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
                     replicateQuantiles[m][j].standardErrors.push_back(l.standardErrors[j]);
             }
             const auto& par = l.parameters;
-            if (m == kGumbel) e.gumbelReplicates.push_back(*GumbelDistribution::make(par[0], par[1]));
+            if (m == kGumbel)
+                e.gumbelReplicates.push_back(*GumbelDistribution::make(par[0], par[1]));
             if (m == kLogPearson3)
                 e.lpiiiReplicates.push_back(*LogPearson3Distribution::make(par[0], par[1], par[2]));
             if (m == kSqrtEtMax) e.sqrtEtReplicates.push_back({par[0], par[1]});
@@ -945,8 +952,8 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         me.rejectedReplicates = tally[m].rejected;
         me.usedLimitReplicates = static_cast<int>(replicateQuantiles[m][0].values.size());
         if (!outside[m].empty())
-            e.warnings.push_back({ExtendedWarning::Kind::ValueOutsideRange, Method(m), outside[m],
-                                  {}, {}, {}});
+            e.warnings.push_back(
+                {ExtendedWarning::Kind::ValueOutsideRange, Method(m), outside[m], {}, {}, {}});
 
         const bool byFormula = formula && m != kSqrtEtMax;
         std::string withheld;
@@ -958,8 +965,10 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
             else if (2 * me.usedLimitReplicates < total)
                 withheld = "menos de la mitad de las réplicas del bootstrap se pudieron ajustar";
         }
-        ExtendedWarning clipped{ExtendedWarning::Kind::LowerLimitClipped, Method(m), {}, {}, {}, {}};
-        ExtendedWarning beyond{ExtendedWarning::Kind::EstimateOutsideLimits, Method(m), {}, {}, {}, {}};
+        ExtendedWarning clipped{
+            ExtendedWarning::Kind::LowerLimitClipped, Method(m), {}, {}, {}, {}};
+        ExtendedWarning beyond{
+            ExtendedWarning::Kind::EstimateOutsideLimits, Method(m), {}, {}, {}, {}};
         bool unformed = false;
         for (int j = 0; j < kPeriodCount && withheld.empty(); ++j) {
             ConfidenceLimits& l = me.limits[j];
@@ -983,10 +992,11 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
             }
         }
         if (unformed)
-            withheld = "la aproximación de la t no central no existe con tan pocos datos a este nivel";
+            withheld =
+                "la aproximación de la t no central no existe con tan pocos datos a este nivel";
         if (!withheld.empty())
-            e.warnings.push_back({ExtendedWarning::Kind::LimitsWithheld, Method(m), {}, {}, {},
-                                  withheld});
+            e.warnings.push_back(
+                {ExtendedWarning::Kind::LimitsWithheld, Method(m), {}, {}, {}, withheld});
         if (!clipped.rows.empty()) e.warnings.push_back(clipped);
         if (!beyond.rows.empty()) e.warnings.push_back(beyond);
 
@@ -1013,10 +1023,9 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
     const bool formula = e.options.limitsMethod == LimitsMethod::Formula;
     // The limits of the model's quantile at p from the kept replicates.
     auto bootstrap = [&](int m, QuantileReplicates replicates) {
-        ConfidenceLimits l = bootstrapLimits(std::move(replicates), modelQuantile(e, m, p),
-                                             modelStandardError(r, e, m, p),
-                                             modelAcceleration(e, m, p), c, e.options.interval,
-                                             m != kGumbel);
+        ConfidenceLimits l = bootstrapLimits(
+            std::move(replicates), modelQuantile(e, m, p), modelStandardError(r, e, m, p),
+            modelAcceleration(e, m, p), c, e.options.interval, m != kGumbel);
         clipLowerLimit(l);
         return l;
     };

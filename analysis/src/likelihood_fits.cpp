@@ -87,12 +87,11 @@ std::optional<LogPearson3Distribution> logPearson3ByLikelihood(
         return std::isnan(l) ? kInf : -l;
     };
     const double g0 = std::clamp(start.logSkew(), -kSkewBound + 0.05, kSkewBound - 0.05);
-    std::array<Point, 4> simplex = {Point{start.logMean(), std::log(start.logStdDev()), g0},
-                                    Point{start.logMean() + 0.1 * start.logStdDev(),
-                                          std::log(start.logStdDev()), g0},
-                                    Point{start.logMean(), std::log(start.logStdDev()) + 0.1, g0},
-                                    Point{start.logMean(), std::log(start.logStdDev()),
-                                          g0 + (g0 > 0 ? -0.2 : 0.2)}};
+    std::array<Point, 4> simplex = {
+        Point{start.logMean(), std::log(start.logStdDev()), g0},
+        Point{start.logMean() + 0.1 * start.logStdDev(), std::log(start.logStdDev()), g0},
+        Point{start.logMean(), std::log(start.logStdDev()) + 0.1, g0},
+        Point{start.logMean(), std::log(start.logStdDev()), g0 + (g0 > 0 ? -0.2 : 0.2)}};
     std::array<double, 4> f{};
     for (int i = 0; i < 4; ++i) f[i] = cost(simplex[i]);
     auto blend = [](const Point& a, const Point& b, double t) {

@@ -55,7 +55,8 @@ struct MomentTable {
 };
 
 MomentTable makeMomentTable() {
-    const int steps = static_cast<int>(std::lround((kHighestLnKappa - kLowestLnKappa) / kLnKappaStep));
+    const int steps =
+        static_cast<int>(std::lround((kHighestLnKappa - kLowestLnKappa) / kLnKappaStep));
     std::vector<double> negLnCv(steps + 1), lnK(steps + 1), lnK2(steps + 1), lnMean(steps + 1);
     for (int i = 0; i <= steps; ++i) {
         const double u = kLowestLnKappa + i * kLnKappaStep;
@@ -67,11 +68,10 @@ MomentTable makeMomentTable() {
     }
     const double lowest = negLnCv.front();
     const double highest = negLnCv.back();
-    return {boost::math::interpolators::pchip<std::vector<double>>(std::move(negLnCv),
-                                                                   std::move(lnK)),
-            boost::math::interpolators::pchip<std::vector<double>>(std::move(lnK2),
-                                                                   std::move(lnMean)),
-            lowest, highest};
+    return {
+        boost::math::interpolators::pchip<std::vector<double>>(std::move(negLnCv), std::move(lnK)),
+        boost::math::interpolators::pchip<std::vector<double>>(std::move(lnK2), std::move(lnMean)),
+        lowest, highest};
 }
 
 // A constant table, made on first use.

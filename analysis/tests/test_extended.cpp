@@ -244,12 +244,12 @@ TEST(Ranking, SmallestFirstTiesInTheOrderOfTheMethodsNaNLast) {
     };
     const Case cases[] = {
         {{3, 1, 2}, {true, true, true}, {3, 1, 2}},
-        {{5, 5, 5}, {true, true, true}, {1, 2, 3}},      // a full tie: the order of the methods
-        {{7, 2, 2}, {true, true, true}, {3, 1, 2}},      // a tie for first
+        {{5, 5, 5}, {true, true, true}, {1, 2, 3}},  // a full tie: the order of the methods
+        {{7, 2, 2}, {true, true, true}, {3, 1, 2}},  // a tie for first
         {{2, 9, 2}, {true, true, true}, {1, 3, 2}},
         {{inf, 4, inf}, {true, true, true}, {2, 1, 3}},  // outside the range: last, tied
         {{nan, 4, 1}, {true, true, true}, {3, 2, 1}},
-        {{1, 0, 2}, {true, false, true}, {1, 0, 2}},     // a method not fitted has no rank
+        {{1, 0, 2}, {true, false, true}, {1, 0, 2}},  // a method not fitted has no rank
     };
     for (const Case& c : cases) EXPECT_EQ(rankByCriterion(c.values, c.fitted), c.ranks);
 }
@@ -325,9 +325,10 @@ TEST(ExtendedAnalysis, BootstrapLimits) {
             const auto off = quantilesAt(r, e, ReturnPeriods[j] * (1 + 1e-12))[m].limits;
             EXPECT_NEAR(off.lower, limits[j].lower, 1e-6 * limits[j].lower) << m << " " << j;
             EXPECT_NEAR(off.upper, limits[j].upper, 1e-6 * limits[j].upper) << m << " " << j;
-            if (j > 0)
+            if (j > 0) {
                 EXPECT_GT(limits[j].upper - limits[j].lower,
                           limits[j - 1].upper - limits[j - 1].lower);
+            }
         }
     }
     // A higher level gives wider limits, and the other intervals are formed too.
@@ -542,8 +543,9 @@ TEST(Lp3Curve, InvertsTheTablesFactorsContinuouslyAndMonotonically) {
             // The row of −3 repeats factors (0.666 at 25 and 50 years): such a value
             // takes the shortest of its periods.
             const bool repeated = j > 0 && table[j] == table[j - 1];
-            if (!repeated)
+            if (!repeated) {
                 EXPECT_NEAR(curve.returnPeriodOf(table[j]), t, 1e-9 * t) << g << " " << t;
+            }
             // No jump at the node.
             EXPECT_NEAR(curve.factor(t * (1 + 1e-9)), table[j], 1e-6) << g << " " << t;
             EXPECT_NEAR(curve.factor(t * (1 - 1e-9)), table[j], 1e-6) << g << " " << t;
@@ -557,7 +559,9 @@ TEST(Lp3Curve, InvertsTheTablesFactorsContinuouslyAndMonotonically) {
             // period itself is ill-conditioned: the factor hardly moves).
             const double back = curve.returnPeriodOf(k);
             EXPECT_NEAR(curve.factor(back), k, 1e-9) << g << " " << t;
-            if (std::fabs(g) < 2.5) EXPECT_NEAR(back, t, 1e-6 * t) << g << " " << t;
+            if (std::fabs(g) < 2.5) {
+                EXPECT_NEAR(back, t, 1e-6 * t) << g << " " << t;
+            }
         }
         EXPECT_TRUE(std::isnan(curve.factor(1)));
     }
@@ -576,8 +580,8 @@ TEST(Lp3Curve, ReturnPeriodsOfTheTablesQuantiles) {
         o.replicates = kMinReplicates;
         const ExtendedResult e = extended(r, o);
         for (int j = 0; j < kPeriodCount; ++j) {
-            const double t = returnPeriodsOf(e, r.results.quantile[kLogPearson3][j])
-                                 .returnPeriod[kLogPearson3];
+            const double t =
+                returnPeriodsOf(e, r.results.quantile[kLogPearson3][j]).returnPeriod[kLogPearson3];
             EXPECT_NEAR(t, ReturnPeriods[j], 0.01 * ReturnPeriods[j]) << r.stats.logSkew;
         }
     }

@@ -321,9 +321,9 @@ TEST(CliExtended, WarningsOfFiguresThatCannotBeTrusted) {
     const ExtendedResult e = extendedOf(analysed(f), o);
     std::vector<std::string> codes;
     for (const jsontest::Value& w : v["warnings"].items) codes.push_back(w["code"].string);
-    EXPECT_EQ(codes, (std::vector<std::string>{"sqrtet-kappa-fixed", "high-outlier",
-                                               "lower-limit-clipped", "value-outside-range",
-                                               "estimate-outside-limits"}));
+    EXPECT_EQ(codes,
+              (std::vector<std::string>{"sqrtet-kappa-fixed", "high-outlier", "lower-limit-clipped",
+                                        "value-outside-range", "estimate-outside-limits"}));
     const jsontest::Value& outside = v["warnings"].items[3];
     EXPECT_EQ(outside["method"].string, "lpiii");
     ASSERT_EQ(outside["values"].items.size(), 1u);

@@ -30,7 +30,7 @@ std::optional<SqrtEtMaxDistribution> sqrtEtMaxByLikelihood(const std::vector<dou
 // Log-Pearson III: the logs' mean, ln deviation and skew by the Nelder–Mead simplex
 // from the start, the skew kept within ±2 (a gamma shape of at least 1, where the
 // likelihood stays bounded).
-std::optional<LogPearson3Distribution> logPearson3ByLikelihood(const std::vector<double>& values,
-                                                               const LogPearson3Distribution& start);
+std::optional<LogPearson3Distribution> logPearson3ByLikelihood(
+    const std::vector<double>& values, const LogPearson3Distribution& start);
 
 }  // namespace orvalia
