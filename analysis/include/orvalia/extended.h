@@ -197,8 +197,10 @@ struct ExtendedWarning {
 const char* warningCode(ExtendedWarning::Kind kind);
 std::string describe(const ExtendedWarning& warning, char decimalSeparator);
 
-// Return periods of one value, by method: 1 / (1 − F(x)); not-a-number for a
-// missing method or where the period is not finite.
+// Return periods of one value, by method: the T whose quantile on the method's curve
+// is the value (1 / (1 − F(x)) for Gumbel and SQRT-ET max, the inverse of
+// Lp3FactorCurve for Log-Pearson III); not-a-number for a missing method or where the
+// period is not finite.
 struct ValueReturnPeriods {
     double value = 0;
     std::array<double, kMethodCount> returnPeriod{};
