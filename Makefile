@@ -3,7 +3,8 @@
 #   make test  installs what is missing, builds under ASan/UBSan and runs every test, then
 #              the core's and the tool's tests built as the package is (optimised), and
 #              checks that the two builds compute the same bits
-# and `make bench` for the benchmarks (Release), `make fuzz` to fuzz the core for
+# and `make bench` for the benchmarks (Release; the coverage of the confidence limits
+# and the ranking's hits by simulation among them), `make fuzz` to fuzz the core for
 # FUZZ_SECONDS per target, `make format-check` to check the formatting, `make package` for
 # the Debian package (Release, build/package/orvalia_VERSION_ARCH.deb; `make test` builds it
 # first, since its tests inspect it).
@@ -37,6 +38,7 @@ bench: deps
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/bench/orvalia-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	./build/bench/bench/orvalia-bench-details
+	./build/bench/bench/orvalia-bench-coverage
 	bash scripts/bench-table.sh build/bench
 
 fuzz: deps

@@ -43,7 +43,7 @@ std::string quoted(const std::string& text) { return "«" + text + "»"; }
 // The options that tune the extended analysis; each takes a value.
 bool isExtendedOption(const std::string& name) {
     return name == "--plotting-position" || name == "--confidence" || name == "--replicates" ||
-           name == "--seed" || name == "--value";
+           name == "--seed" || name == "--value" || name == "--limits";
 }
 
 // A whole argument as a number of type T, with "." as the decimal point whatever the
@@ -82,6 +82,12 @@ std::optional<std::string> takeExtendedOption(const std::string& name, const std
                    std::to_string(kMinReplicates) + " y " + std::to_string(kMaxReplicates) +
                    ", y se indicó " + quoted(value) + ".";
         o.replicates = *b;
+    } else if (name == "--limits") {
+        const auto method = limitsMethodNamed(value);
+        if (!method)
+            return "método de límites desconocido: " + quoted(value) +
+                   "; los métodos son bootstrap y formula.";
+        o.limitsMethod = *method;
     } else if (name == "--seed") {
         const auto seed = numberArgument<std::uint64_t>(value);
         if (!seed)
@@ -203,7 +209,12 @@ std::string helpText() {
            "                    más allá del extremo superior de una distribución acotada\n"
            "                    (Log-Pearson III de asimetría negativa); en json el periodo\n"
            "                    es un número, o la cadena \"Infinity\" si es infinito\n"
-           "                    Estas cinco opciones solo se usan con --extended.\n"
+           "  --limits MÉTODO   límites de confianza: bootstrap (por omisión; bootstrap\n"
+           "                    paramétrico del modelo de cada método, intervalo corregido\n"
+           "                    por sesgo) o formula (fórmulas publicadas de Gumbel y\n"
+           "                    Log-Pearson III, que suponen conocida la asimetría;\n"
+           "                    SQRT-ET max sigue con el bootstrap)\n"
+           "                    Estas seis opciones solo se usan con --extended.\n"
            "  --files-from LISTA\n"
            "                    analiza además los archivos de datos nombrados en LISTA, uno\n"
            "                    por línea (las líneas vacías no cuentan), después de los de\n"
@@ -224,8 +235,9 @@ std::string helpText() {
            "Con --extended, un límite al 90 % acota el cuantil de modo que, con un 90 % de\n"
            "confianza, el valor verdadero está entre el límite inferior y el superior. En la\n"
            "tabla de ajuste, un valor p pequeño (menor que 0,05) indica que el método no\n"
-           "representa bien los datos; los métodos se ordenan de mejor a peor según A²\n"
-           "(Anderson-Darling).\n"
+           "representa bien los datos; los métodos se ordenan de mejor a peor según el AIC\n"
+           "(criterio de información de Akaike de los ajustes de máxima verosimilitud: menor\n"
+           "es mejor; compara métodos de dos y de tres parámetros).\n"
            "\n"
            "Estado de salida: 0 si todos los archivos se analizaron, 1 si alguno falló o no\n"
            "se pudo guardar el informe, 2 si la línea de órdenes no es válida o no se pudo\n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "orvalia/numfmt.h"
@@ -40,14 +41,30 @@ std::string patterned(double v, std::string_view pattern, char sep) {
     return std::isfinite(v) ? formatNumber(v, pattern, sep) : std::string();
 }
 
+// The criterion with two decimals, "∞" when a value lies outside the model's range.
+std::string criterionText(double v, char sep) {
+    return v == std::numeric_limits<double>::infinity() ? "∞" : patterned(v, kQuantilePattern, sep);
+}
+
 std::string percent(double confidence, char sep) {
     // 0.9 → "90", 0.95 → "95", 0.975 → "97,5"
     return shortestNumber(std::round(confidence * 1e6) / 1e4, sep);
 }
 
+std::string limitsOrigin(const ExtendedResult& e) {
+    if (e.options.limitsMethod == LimitsMethod::Formula)
+        return "fórmulas publicadas, que suponen conocida la asimetría; SQRT-ET max por "
+               "bootstrap paramétrico";
+    return "bootstrap paramétrico del modelo de cada método, intervalo " +
+           std::string(e.options.interval == BootstrapInterval::BiasCorrected
+                           ? "percentil corregido por sesgo (BC)"
+                       : e.options.interval == BootstrapInterval::Basic ? "básico"
+                                                                        : "percentil");
+}
+
 void appendLimits(std::string& text, const ExtendedResult& e, char sep) {
     text += "\nLímites de confianza al " + percent(e.options.confidenceLevel, sep) +
-            " % de los cuantiles (inferior y superior):\n";
+            " % de los cuantiles (inferior y superior;\n" + limitsOrigin(e) + "):\n";
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head = {GridHeads[0]};
     for (int m = 0; m < kMethodCount; ++m) {
@@ -70,13 +87,13 @@ void appendLimits(std::string& text, const ExtendedResult& e, char sep) {
 }
 
 void appendFit(std::string& text, const ExtendedResult& e, char sep) {
-    text +=
-        "\nBondad del ajuste, de mejor a peor según A²; valores p por bootstrap "
-        "paramétrico\ncon " +
-        std::to_string(e.options.replicates) + " réplicas, semilla " +
-        std::to_string(e.options.seed) +
-        " (descartadas: réplicas que el método no pudo "
-        "ajustar):\n";
+    text += std::string("\nBondad del ajuste, de mejor a peor según ") + kRankCriterionName +
+            " (criterio de información de Akaike, menor es mejor);\nvalores p por bootstrap "
+            "paramétrico con " +
+            std::to_string(e.options.replicates) + " réplicas, semilla " +
+            std::to_string(e.options.seed) +
+            " (descartadas: réplicas que el método no pudo "
+            "ajustar):\n";
     std::vector<int> order;
     for (int m = 0; m < kMethodCount; ++m) order.push_back(m);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -84,9 +101,9 @@ void appendFit(std::string& text, const ExtendedResult& e, char sep) {
         const int rb = e.methods[b] ? e.methods[b]->fit.rank : kMethodCount + 1;
         return ra < rb;
     });
-    std::vector<std::vector<std::string>> rows = {{"Método", "Puesto", "KS D", "p", "AD A²", "p",
-                                                   "PPCC", "p", "Chi²", "Clases", "p", "p asint.",
-                                                   "Descartadas"}};
+    std::vector<std::vector<std::string>> rows = {{"Método", "Puesto", kRankCriterionName, "KS D",
+                                                   "p", "AD A²", "p", "PPCC", "p", "Chi²", "Clases",
+                                                   "p", "p asint. (aprox.)", "Descartadas"}};
     std::string missing;
     for (int m : order) {
         if (!e.methods[m]) {
@@ -96,8 +113,9 @@ void appendFit(std::string& text, const ExtendedResult& e, char sep) {
         const MethodExtended& me = *e.methods[m];
         const FitStatistics& f = me.fit;
         rows.push_back(
-            {MethodNames[m], std::to_string(f.rank), patterned(f.ks, kFitStatisticPattern, sep),
-             patterned(f.ksP, kPValuePattern, sep), patterned(f.ad, kFitStatisticPattern, sep),
+            {MethodNames[m], std::to_string(f.rank), criterionText(f.rankValue, sep),
+             patterned(f.ks, kFitStatisticPattern, sep), patterned(f.ksP, kPValuePattern, sep),
+             std::isinf(f.ad) ? "∞" : patterned(f.ad, kFitStatisticPattern, sep),
              patterned(f.adP, kPValuePattern, sep), patterned(f.ppcc, kFitStatisticPattern, sep),
              patterned(f.ppccP, kPValuePattern, sep), patterned(f.chi2, kFitStatisticPattern, sep),
              std::to_string(f.chi2Classes), patterned(f.chi2P, kPValuePattern, sep),
@@ -133,16 +151,24 @@ void appendValues(std::string& text, const ExtendedResult& e, char sep) {
     appendTable(text, rows);
 }
 
-void appendWarnings(std::string& text, const AnalysisResult& r, char sep) {
-    text += "\nUmbrales de valores atípicos (prueba de Grubbs–Beck al 10 %): bajo " +
+void appendWarnings(std::string& text, const AnalysisResult& r, const ExtendedResult& e, char sep) {
+    text += "\nUmbrales de valores atípicos (prueba de Grubbs–Beck de una cola al 10 %): bajo " +
             formatNumber(r.outliers.low, kStatPattern, sep) + ", alto " +
             formatNumber(r.outliers.high, kStatPattern, sep) + ".\n";
-    if (r.warnings.empty()) {
+    if (r.warnings.empty() && e.warnings.empty()) {
         text += "Avisos: ninguno.\n";
         return;
     }
     text += "Avisos:\n";
     for (const Warning& w : r.warnings) text += "  " + describe(w, sep) + "\n";
+    for (const ExtendedWarning& w : e.warnings) text += "  " + describe(w, sep) + "\n";
+}
+
+std::string jsonNumbers(const std::vector<double>& values) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out += (i == 0 ? "" : ", ") + jsonNumber(values[i]);
+    return out + "]";
 }
 
 // A value's return period: a number, the string "Infinity" where it is infinite
@@ -164,7 +190,25 @@ void appendExtendedText(std::string& text, const AnalysisResult& result,
     appendFit(text, extended, sep);
     appendObserved(text, extended, sep);
     appendValues(text, extended, sep);
-    appendWarnings(text, result, sep);
+    appendWarnings(text, result, extended, sep);
+}
+
+std::string jsonExtendedWarnings(const ExtendedResult& e, char sep) {
+    std::string out;
+    for (const ExtendedWarning& w : e.warnings) {
+        out += ", {\"code\": " + jsonString(warningCode(w.kind)) +
+               ", \"method\": " + jsonString(MethodKeys[w.method]) +
+               ", \"message\": " + jsonString(describe(w, sep));
+        if (!w.values.empty()) out += ", \"values\": " + jsonNumbers(w.values);
+        if (!w.rows.empty()) {
+            std::vector<double> periods;
+            for (int j : w.rows) periods.push_back(ReturnPeriods[j]);
+            out += ", \"returnPeriods\": " + jsonNumbers(periods);
+        }
+        if (!w.excess.empty()) out += ", \"excess\": " + jsonNumbers(w.excess);
+        out += "}";
+    }
+    return out;
 }
 
 void appendCsvLimits(std::string& row, const ExtendedResult& e, int j) {
@@ -175,6 +219,12 @@ void appendCsvLimits(std::string& row, const ExtendedResult& e, int j) {
             appendCsvNumber(row,
                             upper ? e.methods[m]->limits[j].upper : e.methods[m]->limits[j].lower);
         }
+    }
+    row += ',';
+    row += kRankCriterionKey;
+    for (int m = 0; m < kMethodCount; ++m) {
+        row += ',';
+        if (e.methods[m]) appendCsvNumber(row, e.methods[m]->fit.rankValue);
     }
 }
 
@@ -196,6 +246,10 @@ std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResul
     out += "    \"confidenceLevel\": " + jsonNumber(o.confidenceLevel) + ",\n";
     out += "    \"replicates\": " + std::to_string(o.replicates) + ",\n";
     out += "    \"seed\": " + std::to_string(o.seed) + ",\n";
+    out +=
+        "    \"limitsMethod\": " + jsonString(LimitsMethodKeys[static_cast<int>(o.limitsMethod)]) +
+        ",\n";
+    out += "    \"rankCriterion\": " + jsonString(kRankCriterionKey) + ",\n";
 
     out += "    \"parameters\": {\"gumbel\": ";
     out += e.gumbel ? "{\"location\": " + jsonNumber(e.gumbel->location()) +
@@ -238,6 +292,7 @@ std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResul
                ", \"chi2DegreesOfFreedom\": " + std::to_string(f.chi2DegreesOfFreedom) +
                ", \"chi2P\": " + jsonNumber(f.chi2P) +
                ", \"chi2AsymptoticP\": " + jsonNumber(f.chi2AsymptoticP) +
+               ", \"rankValue\": " + jsonNumber(f.rankValue) +
                ", \"rank\": " + std::to_string(f.rank) + "}";
     }
     out += "\n    },\n";
@@ -261,7 +316,8 @@ std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResul
     out += "],\n";
 
     out += "    \"outlierThresholds\": {\"low\": " + jsonNumber(result.outliers.low) +
-           ", \"high\": " + jsonNumber(result.outliers.high) + "},\n";
+           ", \"high\": " + jsonNumber(result.outliers.high) +
+           ", \"test\": \"grubbs-beck-one-sided\", \"level\": 0.1},\n";
     return out;
 }
 

@@ -4,8 +4,9 @@
 //   quantiles, the fit of each method ranked by A², the observed data on their
 //   plotting positions, the return periods of the --value values, the outlier
 //   thresholds and the warnings.
-// csv: each period row ends with the lower and upper limit of each method
-//   (kCsvExtendedColumns), empty for a missing method.
+// csv: each period row ends with the lower and upper limit of each method, then
+//   the ranking criterion's key and its value for each method (kCsvExtendedColumns),
+//   empty for a missing method.
 // json: each "periods" element gets "limits", and the file's object the fields
 //   of extendedJsonFields.
 #pragma once
@@ -18,14 +19,19 @@
 namespace orvalia::cli {
 
 inline constexpr std::string_view kCsvExtendedColumns =
-    ",gumbelLower,gumbelUpper,lpiiiLower,lpiiiUpper,sqrtEtMaxLower,sqrtEtMaxUpper";
+    ",gumbelLower,gumbelUpper,lpiiiLower,lpiiiUpper,sqrtEtMaxLower,sqrtEtMaxUpper,"
+    "rankCriterion,gumbelRankValue,lpiiiRankValue,sqrtEtMaxRankValue";
 
 // The sections of the text output, each after a blank line.
 void appendExtendedText(std::string& text, const AnalysisResult& result,
                         const ExtendedResult& extended, char decimalSeparator);
 
-// The six limit fields of period row j, each after a comma.
+// The six limit fields of period row j and the four of the criterion, each after a comma.
 void appendCsvLimits(std::string& row, const ExtendedResult& extended, int j);
+
+// The extended warnings as further elements of the "warnings" array, each after ", ":
+// {"code", "method", "message", and "values", "returnPeriods", "excess" where given}.
+std::string jsonExtendedWarnings(const ExtendedResult& extended, char decimalSeparator);
 
 // {"gumbel": [lo, hi], "lpiii": [lo, hi], "sqrtEtMax": [lo, hi]} of period row j,
 // null for a missing method.
@@ -33,8 +39,8 @@ std::string jsonLimits(const ExtendedResult& extended, int j);
 
 // The file's extended fields, each on its own line indented as the file's other
 // fields and ended by a comma: "plottingPosition", "confidenceLevel", "replicates",
-// "seed", "parameters", "observed", "fit", "rejectedReplicates", "values" and
-// "outlierThresholds".
+// "seed", "limitsMethod", "rankCriterion", "parameters", "observed", "fit", "rejectedReplicates",
+// "values" and "outlierThresholds".
 std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResult& extended);
 
 }  // namespace orvalia::cli

@@ -234,6 +234,11 @@ void ResultWriter::writeJson(const std::string& path, const AnalysisResult& resu
         out_ << (i == 0 ? "" : ", ") << "{\"code\": " << jsonString(warningCode(w.kind))
              << ", \"message\": " << jsonString(describe(w, separator_)) << '}';
     }
+    if (extended) {
+        const std::string more = jsonExtendedWarnings(*extended, separator_);
+        // Without the result's own warnings the first one needs no separator.
+        out_ << (result.warnings.empty() && !more.empty() ? more.substr(2) : more);
+    }
     out_ << "],\n";
     if (extended) out_ << extendedJsonFields(result, *extended);
     out_ << "    \"periods\": [\n";

@@ -22,6 +22,10 @@ _orvalia_cli() {
             COMPREPLY=($(compgen -W 'weibull gringorten cunnane hazen' -- "$cur"))
             return
             ;;
+        --limits)
+            COMPREPLY=($(compgen -W 'bootstrap formula' -- "$cur"))
+            return
+            ;;
         --confidence)
             COMPREPLY=($(compgen -W '0.80 0.90 0.95 0.99' -- "$cur"))
             return
@@ -53,7 +57,8 @@ _orvalia_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--format --report --extended --plotting-position
-            --confidence --replicates --seed --value --files-from --help --version' -- "$cur"))
+            --confidence --replicates --seed --value --limits --files-from --help
+            --version' -- "$cur"))
         return
     fi
 

@@ -9,6 +9,8 @@
 
 #include "fast_quantiles.h"
 #include "math_policy.h"
+#include "orvalia/likelihood_fits.h"
+#include "orvalia/moment_fits.h"
 #include "orvalia/numfmt.h"
 #include "pearson3.h"
 
@@ -132,16 +134,108 @@ double percentile(const std::vector<double>& sorted, double p) {
     return sorted[lo] + (h - lo) * (sorted[lo + 1] - sorted[lo]);
 }
 
-ConfidenceLimits percentileLimits(std::vector<double> values, double confidence) {
-    std::sort(values.begin(), values.end());
-    return {percentile(values, (1 - confidence) / 2), percentile(values, (1 + confidence) / 2)};
+// The replicates of one quantile: the values and, where the family has a formula
+// for it, their standard errors (of the base-10 logarithm for Log-Pearson III).
+struct QuantileReplicates {
+    std::vector<double> values;
+    std::vector<double> standardErrors;  // empty without a formula
+};
+
+// The bootstrap interval of a quantile from its replicates and the model's value
+// and standard error (see BootstrapInterval); logs: the basic interval on the
+// logarithms, and for the studentized one the errors are of log10.
+ConfidenceLimits bootstrapLimits(QuantileReplicates reps, double centre, double centreError,
+                                 double acceleration, double confidence, BootstrapInterval kind,
+                                 bool logs) {
+    std::vector<double>& replicates = reps.values;
+    if (replicates.empty() || !std::isfinite(centre)) return {};
+    const double lowShare = (1 - confidence) / 2;
+    const double highShare = (1 + confidence) / 2;
+    if (kind == BootstrapInterval::Studentized) {
+        if (reps.standardErrors.size() == replicates.size() && std::isfinite(centreError) &&
+            (!logs || centre > 0)) {
+            auto scale = [logs](double x) { return logs ? log10Of(x) : x; };
+            const double c = scale(centre);
+            std::vector<double> t;
+            t.reserve(replicates.size());
+            for (std::size_t b = 0; b < replicates.size(); ++b)
+                if (reps.standardErrors[b] > 0 && replicates[b] > (logs ? 0 : -INFINITY))
+                    t.push_back((scale(replicates[b]) - c) / reps.standardErrors[b]);
+            if (t.empty()) return {};
+            std::sort(t.begin(), t.end());
+            const double lo = c - percentile(t, highShare) * centreError;
+            const double hi = c - percentile(t, lowShare) * centreError;
+            return logs ? ConfidenceLimits{std::pow(10.0, lo), std::pow(10.0, hi)}
+                        : ConfidenceLimits{lo, hi};
+        }
+        kind = BootstrapInterval::BiasCorrected;
+    }
+    std::sort(replicates.begin(), replicates.end());
+    switch (kind) {
+        case BootstrapInterval::Percentile:
+        case BootstrapInterval::Studentized:
+            return {percentile(replicates, lowShare), percentile(replicates, highShare)};
+        case BootstrapInterval::Basic: {
+            const double lo = percentile(replicates, lowShare);
+            const double hi = percentile(replicates, highShare);
+            if (logs && centre > 0 && lo > 0) return {centre * centre / hi, centre * centre / lo};
+            return {2 * centre - hi, 2 * centre - lo};
+        }
+        case BootstrapInterval::BiasCorrected:
+        case BootstrapInterval::Accelerated: {
+            const auto below = std::lower_bound(replicates.begin(), replicates.end(), centre);
+            const auto above = std::upper_bound(below, replicates.end(), centre);
+            const double b = static_cast<double>(replicates.size());
+            double share = ((below - replicates.begin()) + 0.5 * (above - below)) / b;
+            // A model value beyond every replicate: as if it were half a replicate inside.
+            share = std::clamp(share, 0.5 / b, 1 - 0.5 / b);
+            const double z0 = boost::math::quantile(Normal(), share);
+            const double z = boost::math::quantile(Normal(), highShare);
+            const double a = kind == BootstrapInterval::Accelerated && std::isfinite(acceleration)
+                                 ? acceleration
+                                 : 0;
+            auto level = [&](double zc) {
+                const double w = z0 + zc;
+                const double d = 1 - a * w;
+                // Past the pole the level runs to the end of the replicates.
+                if (!(d > 0)) return zc < 0 ? 0.0 : 1.0;
+                return boost::math::cdf(Normal(), z0 + w / d);
+            };
+            return {percentile(replicates, level(-z)), percentile(replicates, level(z))};
+        }
+    }
+    return {};
+}
+
+// Standard error of a Gumbel quantile with K = (x_T − x̄)/s: s·√(1 + 1.1396K + 1.1K²)/√n.
+double gumbelStandardError(double sd, double k, int n) {
+    return sd * std::sqrt(1 + 1.1396 * k + 1.1 * k * k) / std::sqrt(static_cast<double>(n));
+}
+
+// Standard error of y_T = ȳ + K·s by the moment estimators of a Pearson III with
+// skew g, the skew estimated as well (dk = ∂K/∂g):
+// s²/n·(1 + gK + K²/2·(1 + 3g²/4) + 3K·dk·(g + g³/4) + 3dk²·(2 + 3g² + 5g⁴/8)).
+double lp3StandardError(double sd, double g, double k, double dk, int n) {
+    const double g2 = g * g;
+    const double v = 1 + g * k + k * k / 2 * (1 + 0.75 * g2) + 3 * k * dk * (g + g2 * g / 4) +
+                     3 * dk * dk * (2 + 3 * g2 + 0.625 * g2 * g2);
+    return sd * std::sqrt(std::max(v, 0.0) / n);
+}
+
+// The step in skew of the slopes ∂K/∂g.
+constexpr double kSkewSlopeStep = 1.0 / 64;
+
+// The exact factor and its slope in the skew at a probability.
+std::pair<double, double> factorAndSlope(double g, double p) {
+    const double k = Pearson3(g).quantile(p);
+    const double up = Pearson3(g + kSkewSlopeStep).quantile(p);
+    const double down = Pearson3(g - kSkewSlopeStep).quantile(p);
+    return {k, (up - down) / (2 * kSkewSlopeStep)};
 }
 
 // Gumbel: x_T ∓ z·s·√(1 + 1.1396K + 1.1K²)/√n with K = (x_T − x̄)/s.
 ConfidenceLimits gumbelLimits(const SampleStats& st, double xT, double z) {
-    const double k = (xT - st.mean) / st.stdDev;
-    const double half = z * st.stdDev * std::sqrt(1 + 1.1396 * k + 1.1 * k * k) /
-                        std::sqrt(static_cast<double>(st.count));
+    const double half = z * gumbelStandardError(st.stdDev, (xT - st.mean) / st.stdDev, st.count);
     return {xT - half, xT + half};
 }
 
@@ -191,7 +285,8 @@ FitStatistics fitOf(const Tally& t, int classes, int method) {
     fit.ppcc = t.observed.ppcc;
     fit.chi2 = t.observed.chi2;
     fit.ksP = t.p(t.ks);
-    fit.adP = t.p(t.ad);
+    // A value outside the range fits infinitely badly: no replicate does worse.
+    fit.adP = std::isinf(t.observed.ad) ? 0 : t.p(t.ad);
     fit.ppccP = t.p(t.ppcc);
     fit.chi2P = t.p(t.chi2);
     fit.chi2Classes = classes;
@@ -212,28 +307,83 @@ std::pair<double, double> meanAndStdDev(const std::vector<double>& v) {
     return {mean, std::sqrt(squares / (n - 1))};
 }
 
-// The three methods in the bootstrap: drawing a sorted sample from the fitted
-// distribution at sorted uniforms, refitting it by the method's own estimation,
-// and F, 1 − F and the quantile scores of the refitted distribution.
+// The three methods in the bootstrap. For the fit: drawing a sorted sample from
+// the method's fitted distribution at sorted uniforms, refitting it by the method's
+// own estimation, and F, 1 − F and the quantile scores of the refitted
+// distribution. For the limits: drawing from the method's model, refitting it by
+// the model's estimator and the refitted model's quantiles at the nine periods.
+// Their members are read-only during the replicates; what a replicate changes lives
+// in its ReplicateWork.
+
+// What one replicate leaves: for each method, its fit statistics (empty when it
+// could not be refitted) and the refitted model's quantiles and parameters (empty
+// likewise).
+struct LimitReplicate {
+    std::array<double, kPeriodCount> quantiles{};
+    std::array<double, kPeriodCount> standardErrors{};  // not-a-number without a formula
+    std::array<double, 3> parameters{};
+};
+struct ReplicateRecord {
+    std::array<std::optional<Statistics>, kMethodCount> fit;
+    std::array<std::optional<LimitReplicate>, kMethodCount> limits;
+};
+
+// The scratch space of the replicates: one per running thread, nothing in it
+// outlives a replicate but the tables filled on first need.
+struct ReplicateWork {
+    Draws draws;
+    Workspace w;
+    detail::FrequencyFactorsBySkew scoreFactors;   // at the plotting positions
+    detail::FrequencyFactorsBySkew periodFactors;  // at the nine return periods
+    std::vector<double> up, down;                  // factors at skews a step apart
+};
+
+// ln(−ln p) and the Gumbel reduced variate −ln(−ln p) at the nine return periods.
+std::array<double, kPeriodCount> periodLevels() {
+    std::array<double, kPeriodCount> levels{};
+    for (int j = 0; j < kPeriodCount; ++j)
+        levels[j] = std::log(-std::log(1 - 1 / ReturnPeriods[j]));
+    return levels;
+}
+
+std::vector<double> periodProbabilities() {
+    std::vector<double> p(kPeriodCount);
+    for (int j = 0; j < kPeriodCount; ++j) p[j] = 1 - 1 / ReturnPeriods[j];
+    return p;
+}
 
 struct GumbelBoot {
     GumbelDistribution fitted;
     ReducedValues reduced;
     std::vector<double> reducedScores;  // −ln(−ln p) at the plotting positions
+    std::array<double, kPeriodCount> levels;
 
     void draw(const Draws& d, Workspace& w) const {
         w.values.resize(d.u.size());
         for (std::size_t i = 0; i < d.u.size(); ++i)
             w.values[i] = fitted.location() - fitted.scale() * d.logLogs[i];
     }
-    bool refit(Workspace& w) const {
+    // The method's own estimation is consistent for its model: one replicate serves
+    // the fit and the limits.
+    void run(ReplicateWork& work, int classes, ReplicateRecord& record) const {
+        Workspace& w = work.w;
+        draw(work.draws, w);
         const auto [mean, sd] = meanAndStdDev(w.values);
         const auto d = GumbelDistribution::make(mean - reduced.yn * (sd / reduced.sigmaN),
                                                 sd / reduced.sigmaN);
-        if (!d) return false;
+        if (!d) return;
         evaluate(*d, w);
         w.scores = reducedScores;  // the correlation is the same for any location and scale
-        return true;
+        record.fit[kGumbel] = statistics(w, classes);
+        LimitReplicate l;
+        const int n = static_cast<int>(w.values.size());
+        for (int j = 0; j < kPeriodCount; ++j) {
+            l.quantiles[j] = d->location() - d->scale() * levels[j];
+            l.standardErrors[j] =
+                gumbelStandardError(sd, (-levels[j] - reduced.yn) / reduced.sigmaN, n);
+        }
+        l.parameters = {d->location(), d->scale(), 0};
+        record.limits[kGumbel] = l;
     }
     static void evaluate(const GumbelDistribution& d, Workspace& w) {
         const std::size_t n = w.values.size();
@@ -251,29 +401,57 @@ struct GumbelBoot {
 struct Lp3Boot {
     LogPearson3Distribution fitted;
     detail::Pearson3ByNormalScore sampler;
-    detail::FrequencyFactorsBySkew factors;
+    LogPearson3Distribution model;  // the skew corrected for its bias
+    detail::Pearson3ByNormalScore modelSampler;
 
-    void draw(const Draws& d, Workspace& w) const {
+    static void draw(const LogPearson3Distribution& from, const detail::Pearson3ByNormalScore& k,
+                     const Draws& d, Workspace& w) {
         w.values.resize(d.z.size());
         for (std::size_t i = 0; i < d.z.size(); ++i)
-            w.values[i] = fitted.logMean() + fitted.logStdDev() * sampler(d.z[i]);
+            w.values[i] = from.logMean() + from.logStdDev() * k(d.z[i]);
         if (!std::is_sorted(w.values.begin(), w.values.end()))
             std::sort(w.values.begin(), w.values.end());
     }
-    // The logs' mean, deviation and skew as the analysis forms them; a sample
-    // without spread or with a skew below the table's −3 cannot be fitted.
-    bool refit(Workspace& w) {
-        const auto [mean, sd] = meanAndStdDev(w.values);
+    // The logs' mean, deviation and skew as the analysis forms them.
+    static void moments(const Workspace& w, double& mean, double& sd, double& skew) {
+        const auto ms = meanAndStdDev(w.values);
+        mean = ms.first;
+        sd = ms.second;
         double cubes = 0;
         for (double y : w.values) cubes += (y - mean) * (y - mean) * (y - mean);
+        skew = lp3Skew(static_cast<int>(w.values.size()), sd, cubes);
+    }
+    void run(ReplicateWork& work, int classes, ReplicateRecord& record) const {
+        Workspace& w = work.w;
+        double mean = 0, sd = 0, skew = 0;
+        // The fit: a sample without spread or with a skew below the table's −3
+        // cannot be fitted by the method.
+        draw(fitted, sampler, work.draws, w);
+        moments(w, mean, sd, skew);
+        if (skew >= kLowestTabulatedSkew) {
+            if (const auto d = LogPearson3Distribution::make(mean, sd, skew)) {
+                evaluate(*d, w);
+                work.scoreFactors.factors(skew, w.scores);
+                record.fit[kLogPearson3] = statistics(w, classes);
+            }
+        }
+        // The limits: the skew re-estimated and corrected as in the model.
+        draw(model, modelSampler, work.draws, w);
+        moments(w, mean, sd, skew);
+        const double corrected = correctedLogSkew(skew, static_cast<int>(w.values.size()));
+        if (!LogPearson3Distribution::make(mean, sd, corrected)) return;
+        work.periodFactors.factors(corrected, w.scores);
+        work.periodFactors.factors(corrected + kSkewSlopeStep, work.up);
+        work.periodFactors.factors(corrected - kSkewSlopeStep, work.down);
         const int n = static_cast<int>(w.values.size());
-        const double skew = lp3Skew(n, sd, cubes);
-        if (!(skew >= kLowestTabulatedSkew)) return false;
-        const auto d = LogPearson3Distribution::make(mean, sd, skew);
-        if (!d) return false;
-        evaluate(*d, w);
-        factors.factors(skew, w.scores);
-        return true;
+        LimitReplicate l;
+        for (int j = 0; j < kPeriodCount; ++j) {
+            l.quantiles[j] = std::pow(10.0, mean + w.scores[j] * sd);
+            const double slope = (work.up[j] - work.down[j]) / (2 * kSkewSlopeStep);
+            l.standardErrors[j] = lp3StandardError(sd, corrected, w.scores[j], slope, n);
+        }
+        l.parameters = {mean, sd, corrected};
+        record.limits[kLogPearson3] = l;
     }
     static void evaluate(const LogPearson3Distribution& d, Workspace& w) {
         const Pearson3 p3(d.logSkew());
@@ -289,24 +467,25 @@ struct Lp3Boot {
 
 struct SqrtEtBoot {
     SqrtEtMaxDistribution fitted;
-    std::vector<double> scoreLevels;                // ln(−ln p) at the plotting positions
-    std::array<double, kPeriodCount> periodLevels;  // ln(−ln p) at the nine return periods
+    std::optional<SqrtEtMaxDistribution> model;  // the data's mean and Cv in the CDF used
+    std::vector<double> scoreLevels;             // ln(−ln p) at the plotting positions
+    std::array<double, kPeriodCount> levels;     // ln(−ln p) at the nine return periods
     detail::SqrtEtRootByLevel root;
-    std::vector<SqrtEtParameters> kept;
-    std::array<std::vector<double>, kPeriodCount> quantiles;
 
-    void draw(const Draws& d, Workspace& w) const {
-        const double lnKappa = std::log(fitted.kappa());
+    void draw(const SqrtEtMaxDistribution& from, const Draws& d, Workspace& w) const {
+        const double lnKappa = std::log(from.kappa());
         w.values.resize(d.u.size());
         for (std::size_t i = 0; i < d.u.size(); ++i) {
             const double t = root(d.logLogs[i] - lnKappa);
-            w.values[i] = t * t / fitted.alpha();
+            w.values[i] = t * t / from.alpha();
         }
     }
-    // Mean and the coefficient of variation with divisor n, as the analysis forms
-    // them, through the same Cv polynomials; a Cv at or below 0.19 or parameters
-    // that are not finite cannot be fitted.
-    bool refit(Workspace& w) {
+    void run(ReplicateWork& work, int classes, ReplicateRecord& record) const {
+        Workspace& w = work.w;
+        // The fit: mean and the coefficient of variation with divisor n, as the
+        // analysis forms them, through the same Cv polynomials; a Cv at or below
+        // 0.19 or parameters that are not finite cannot be fitted.
+        draw(fitted, work.draws, w);
         const double n = static_cast<double>(w.values.size());
         double sum = 0, squares = 0;
         for (double x : w.values) {
@@ -315,23 +494,34 @@ struct SqrtEtBoot {
         }
         const double mean = sum / n;
         const double cv = coefVariation(mean, squares / n);
-        if (!(cv > kMinCoefVariation)) return false;
-        const auto d = SqrtEtMaxDistribution::make(SqrtEtFit(mean, cv));
-        if (!d) return false;
-        evaluate(*d, w);
-        // t² at the plotting positions: the quantiles but for the scale 1/alpha.
+        if (cv > kMinCoefVariation) {
+            if (const auto d = SqrtEtMaxDistribution::make(SqrtEtFit(mean, cv))) {
+                evaluate(*d, w);
+                // t² at the plotting positions: the quantiles but for the scale 1/alpha.
+                const double lnKappa = std::log(d->kappa());
+                w.scores.resize(scoreLevels.size());
+                for (std::size_t i = 0; i < scoreLevels.size(); ++i) {
+                    const double t = root(scoreLevels[i] - lnKappa);
+                    w.scores[i] = t * t;
+                }
+                record.fit[kSqrtEtMax] = statistics(w, classes);
+            }
+        }
+        // The limits: the replicate's mean and Cv (divisor n − 1) matched again.
+        if (!model) return;
+        draw(*model, work.draws, w);
+        const auto [m, sd] = meanAndStdDev(w.values);
+        const auto d = sqrtEtMaxByMoments(m, sd / m);
+        if (!d) return;
         const double lnKappa = std::log(d->kappa());
-        w.scores.resize(scoreLevels.size());
-        for (std::size_t i = 0; i < scoreLevels.size(); ++i) {
-            const double t = root(scoreLevels[i] - lnKappa);
-            w.scores[i] = t * t;
-        }
-        kept.push_back(d->parameters());
+        LimitReplicate l;
         for (int j = 0; j < kPeriodCount; ++j) {
-            const double t = root(periodLevels[j] - lnKappa);
-            quantiles[j].push_back(t * t / d->alpha());
+            const double t = root(levels[j] - lnKappa);
+            l.quantiles[j] = t * t / d->alpha();
+            l.standardErrors[j] = kNaN;
         }
-        return true;
+        l.parameters = {d->kappa(), d->alpha(), 0};
+        record.limits[kSqrtEtMax] = l;
     }
     static void evaluate(const SqrtEtMaxDistribution& d, Workspace& w) {
         const std::size_t n = w.values.size();
@@ -348,14 +538,34 @@ struct SqrtEtBoot {
     }
 };
 
-template <typename Boot>
-void replicate(Boot& boot, const Draws& draws, Workspace& w, Tally& tally, int classes) {
-    boot.draw(draws, w);
-    if (!boot.refit(w)) {
-        ++tally.rejected;
-        return;
+// The sorted values (data units) whose F or 1 − F is 0 in the workspace just
+// evaluated: outside the distribution's range.
+std::vector<double> valuesOutsideRange(const Workspace& w, const std::vector<double>& sorted) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        if (!(w.f[i] > 0) || !(w.s[i] > 0)) out.push_back(sorted[i]);
+    return out;
+}
+
+template <typename Distribution>
+double aic(const std::optional<Distribution>& d, const std::vector<double>& values,
+           int parameters) {
+    if (!d) return kNaN;
+    const double a = 2.0 * parameters - 2 * logLikelihood(*d, values);
+    return std::isnan(a) ? std::numeric_limits<double>::infinity() : a;
+}
+
+// The ranking criterion of a method: the AIC of its family's maximum-likelihood fit,
+// started from the model of the limits (or the method's own distribution).
+double likelihoodCriterion(const ExtendedResult& e, int m, const std::vector<double>& values) {
+    const int k = kParameterCount[m];
+    if (m == kGumbel) return aic(gumbelByLikelihood(values), values, k);
+    if (m == kLogPearson3) {
+        const auto& start = e.lpiiiModel ? e.lpiiiModel : e.lpiii;
+        return start ? aic(logPearson3ByLikelihood(values, *start), values, k) : kNaN;
     }
-    tally.add(statistics(w, classes));
+    const auto& start = e.sqrtEtMaxModel ? e.sqrtEtMaxModel : e.sqrtEtMax;
+    return start ? aic(sqrtEtMaxByLikelihood(values, *start), values, k) : kNaN;
 }
 
 std::vector<ObservedValue> observedValues(const std::vector<double>& values, double a) {
@@ -371,6 +581,95 @@ std::vector<ObservedValue> observedValues(const std::vector<double>& values, dou
         out[m - 1] = {values[order[m - 1]], m, q, 1 / q};
     }
     return out;
+}
+
+// The model's quantile of each method at a non-exceedance probability p.
+double modelQuantile(const ExtendedResult& e, int m, double p) {
+    if (m == kGumbel) return e.gumbel ? quantile(*e.gumbel, p) : kNaN;
+    if (m == kLogPearson3) return e.lpiiiModel ? quantile(*e.lpiiiModel, p) : kNaN;
+    return e.sqrtEtMaxModel ? quantile(*e.sqrtEtMaxModel, p) : kNaN;
+}
+
+// The acceleration Σd³/(6·(Σd²)^1.5) of the jackknife's quantiles at p, d = θ̄ − θ_(i).
+template <typename Distribution>
+double acceleration(const std::vector<Distribution>& jackknife, double p) {
+    if (jackknife.size() < 3) return kNaN;
+    std::vector<double> q;
+    q.reserve(jackknife.size());
+    for (const Distribution& d : jackknife) q.push_back(quantile(d, p));
+    const double mean = std::accumulate(q.begin(), q.end(), 0.0) / static_cast<double>(q.size());
+    double squares = 0, cubes = 0;
+    for (double x : q) {
+        const double d = mean - x;
+        squares += d * d;
+        cubes += d * d * d;
+    }
+    return squares > 0 ? cubes / (6 * std::pow(squares, 1.5)) : 0;
+}
+
+double modelAcceleration(const ExtendedResult& e, int m, double p) {
+    if (e.options.interval != BootstrapInterval::Accelerated) return kNaN;
+    if (m == kGumbel) return acceleration(e.gumbelJackknife, p);
+    if (m == kLogPearson3) return acceleration(e.lpiiiJackknife, p);
+    return acceleration(e.sqrtEtJackknife, p);
+}
+
+// The models refitted to the sorted data without value i, for every i.
+void jackknife(ExtendedResult& e, const std::vector<double>& sorted, const ReducedValues& reduced) {
+    const int n = static_cast<int>(sorted.size());
+    std::vector<double> rest(n - 1), logs(n - 1);
+    for (int i = 0; i < n; ++i) {
+        std::copy(sorted.begin(), sorted.begin() + i, rest.begin());
+        std::copy(sorted.begin() + i + 1, sorted.end(), rest.begin() + i);
+        const auto [mean, sd] = meanAndStdDev(rest);
+        if (e.gumbel)
+            if (const auto d = GumbelDistribution::make(mean - reduced.yn * (sd / reduced.sigmaN),
+                                                        sd / reduced.sigmaN))
+                e.gumbelJackknife.push_back(*d);
+        if (e.sqrtEtMaxModel)
+            if (const auto d = sqrtEtMaxByMoments(mean, sd / mean)) e.sqrtEtJackknife.push_back(*d);
+        if (e.lpiiiModel) {
+            for (int k = 0; k < n - 1; ++k) logs[k] = log10Of(rest[k]);
+            const auto [lm, ls] = meanAndStdDev(logs);
+            double cubes = 0;
+            for (double y : logs) cubes += (y - lm) * (y - lm) * (y - lm);
+            const double g = correctedLogSkew(lp3Skew(n - 1, ls, cubes), n - 1);
+            if (const auto d = LogPearson3Distribution::make(lm, ls, g))
+                e.lpiiiJackknife.push_back(*d);
+        }
+    }
+}
+
+// The standard error of the model's quantile by its family's formula; NaN without one.
+double modelStandardError(const AnalysisResult& r, const ExtendedResult& e, int m, double p) {
+    const int n = r.stats.count;
+    if (m == kGumbel)
+        return gumbelStandardError(r.stats.stdDev,
+                                   (-std::log(-std::log(p)) - r.reduced.yn) / r.reduced.sigmaN, n);
+    if (m == kLogPearson3 && e.lpiiiModel) {
+        const auto [k, slope] = factorAndSlope(e.lpiiiModel->logSkew(), p);
+        return lp3StandardError(e.lpiiiModel->logStdDev(), e.lpiiiModel->logSkew(), k, slope, n);
+    }
+    return kNaN;
+}
+
+// A lower limit below 0 given as 0; true when it was.
+bool clipLowerLimit(ConfidenceLimits& l) {
+    if (!(l.lower < 0)) return false;
+    l.lower = 0;
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : separator) + parts[i];
+    return out;
+}
+
+std::string periodList(const std::vector<int>& rows) {
+    std::vector<std::string> parts;
+    for (int j : rows) parts.push_back(ReturnPeriodTexts[j]);
+    return joined(parts, ", ");
 }
 
 }  // namespace
@@ -401,6 +700,12 @@ std::optional<PlottingPosition> plottingPositionNamed(const std::string& key) {
     return std::nullopt;
 }
 
+std::optional<LimitsMethod> limitsMethodNamed(const std::string& key) {
+    for (int i = 0; i < kLimitsMethodCount; ++i)
+        if (key == LimitsMethodKeys[i]) return LimitsMethod(i);
+    return std::nullopt;
+}
+
 std::optional<std::string> checkExtendedOptions(const ExtendedOptions& o) {
     const int position = static_cast<int>(o.plottingPosition);
     if (position < 0 || position >= kPlottingPositionCount)
@@ -413,13 +718,84 @@ std::optional<std::string> checkExtendedOptions(const ExtendedOptions& o) {
     for (double v : o.values)
         if (!std::isfinite(v))
             return std::string("Los valores a evaluar deben ser números finitos.");
+    const int limits = static_cast<int>(o.limitsMethod);
+    if (limits < 0 || limits >= kLimitsMethodCount)
+        return std::string("El método de los límites no es ninguno de los conocidos.");
+    const int interval = static_cast<int>(o.interval);
+    if (interval < 0 || interval >= kBootstrapIntervalCount)
+        return std::string("El intervalo bootstrap no es ninguno de los conocidos.");
     return std::nullopt;
+}
+
+std::array<int, kMethodCount> rankByCriterion(const std::array<double, kMethodCount>& values,
+                                              const std::array<bool, kMethodCount>& fitted) {
+    std::vector<int> order;
+    for (int m = 0; m < kMethodCount; ++m)
+        if (fitted[m]) order.push_back(m);
+    // Smallest first; not-a-number last; ties in the order of the methods.
+    std::stable_sort(order.begin(), order.end(), [&](int i, int j) {
+        if (std::isnan(values[j])) return !std::isnan(values[i]);
+        return values[i] < values[j];
+    });
+    std::array<int, kMethodCount> ranks{};
+    for (std::size_t k = 0; k < order.size(); ++k) ranks[order[k]] = static_cast<int>(k) + 1;
+    return ranks;
+}
+
+const char* warningCode(ExtendedWarning::Kind kind) {
+    switch (kind) {
+        case ExtendedWarning::Kind::ValueOutsideRange:
+            return "value-outside-range";
+        case ExtendedWarning::Kind::LowerLimitClipped:
+            return "lower-limit-clipped";
+        case ExtendedWarning::Kind::LimitsWithheld:
+            return "limits-withheld";
+        case ExtendedWarning::Kind::EstimateOutsideLimits:
+            return "estimate-outside-limits";
+    }
+    return "";
+}
+
+std::string describe(const ExtendedWarning& w, char sep) {
+    const std::string method = std::string(MethodNames[w.method]) + ": ";
+    std::vector<std::string> parts;
+    switch (w.kind) {
+        case ExtendedWarning::Kind::ValueOutsideRange:
+            for (double v : w.values) parts.push_back(shortestNumber(v, sep));
+            return method + (w.values.size() == 1 ? "el valor " : "los valores ") +
+                   joined(parts, "; ") + (w.values.size() == 1 ? " queda" : " quedan") +
+                   " fuera del intervalo de la distribución ajustada: su A² es infinito (∞) y su "
+                   "valor p, 0.";
+        case ExtendedWarning::Kind::LowerLimitClipped:
+            return method + "el límite inferior salía negativo en T = " + periodList(w.rows) +
+                   " años; se da como 0, pues los datos son todos positivos.";
+        case ExtendedWarning::Kind::LimitsWithheld:
+            return method + "no se dan límites de confianza: " + w.reason + ".";
+        case ExtendedWarning::Kind::EstimateOutsideLimits:
+            for (std::size_t i = 0; i < w.rows.size(); ++i)
+                parts.push_back(
+                    std::string("T = ") + ReturnPeriodTexts[w.rows[i]] + ", " +
+                    formatNumber(w.values[i], kQuantilePattern, sep) + ", " +
+                    formatNumber(std::fabs(w.excess[i]) * 100, "#0.0", sep) + " % " +
+                    (w.excess[i] < 0 ? "por debajo del inferior" : "por encima del superior"));
+            return method +
+                   "el cuantil de la tabla de resultados queda fuera de los límites del modelo (" +
+                   joined(parts, "; ") + ").";
+    }
+    return {};
 }
 
 ValueReturnPeriods returnPeriodsOf(const ExtendedResult& e, double value) {
     ValueReturnPeriods out{value, {kNaN, kNaN, kNaN}};
     if (e.gumbel) out.returnPeriod[kGumbel] = returnPeriod(*e.gumbel, value);
-    if (e.lpiii) out.returnPeriod[kLogPearson3] = returnPeriod(*e.lpiii, value);
+    if (e.lpiii && e.lpiiiCurve) {
+        // The inverse of the results table's curve; a value at or below 0 lies below it.
+        const double t = value > 0
+                             ? e.lpiiiCurve->returnPeriodOf((log10Of(value) - e.lpiii->logMean()) /
+                                                            e.lpiii->logStdDev())
+                             : 1.0;
+        out.returnPeriod[kLogPearson3] = t;
+    }
     if (e.sqrtEtMax) out.returnPeriod[kSqrtEtMax] = returnPeriod(*e.sqrtEtMax, value);
     return out;
 }
@@ -442,6 +818,12 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     if (r.available(kGumbel)) e.gumbel = gumbelDistribution(st, r.reduced);
     if (r.available(kLogPearson3)) e.lpiii = logPearson3Distribution(st);
     if (r.available(kSqrtEtMax)) e.sqrtEtMax = sqrtEtMaxDistribution(r.sqrtEt);
+    if (e.lpiii) {
+        e.lpiiiCurve.emplace(e.lpiii->logSkew());
+        e.lpiiiModel = LogPearson3Distribution::make(st.logMean, st.logStdDev,
+                                                     correctedLogSkew(st.logSkew, n));
+    }
+    if (e.sqrtEtMax) e.sqrtEtMaxModel = sqrtEtMaxByMoments(st.mean, st.stdDev / st.mean);
 
     e.observed = observedValues(r.sample.values, a);
     for (double v : options.values) e.values.push_back(returnPeriodsOf(e, v));
@@ -452,7 +834,9 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     std::vector<double> sorted = r.sample.values;
     std::sort(sorted.begin(), sorted.end());
     std::array<Tally, kMethodCount> tally;
+    std::array<std::vector<double>, kMethodCount> outside;
     Workspace w;
+    const std::array<double, kPeriodCount> levels = periodLevels();
 
     std::optional<GumbelBoot> gumbelBoot;
     if (e.gumbel) {
@@ -462,10 +846,11 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         GumbelBoot::evaluate(*e.gumbel, w);
         w.scores = scores;
         tally[kGumbel].observed = statistics(w, classes);
-        gumbelBoot = GumbelBoot{*e.gumbel, r.reduced, std::move(scores)};
+        outside[kGumbel] = valuesOutsideRange(w, sorted);
+        gumbelBoot = GumbelBoot{*e.gumbel, r.reduced, std::move(scores), levels};
     }
     std::optional<Lp3Boot> lp3Boot;
-    if (e.lpiii) {
+    if (e.lpiii && e.lpiiiModel) {
         w.values.resize(n);
         for (int i = 0; i < n; ++i) w.values[i] = log10Of(sorted[i]);
         Lp3Boot::evaluate(*e.lpiii, w);
@@ -473,8 +858,10 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         w.scores.resize(n);
         for (int i = 0; i < n; ++i) w.scores[i] = p3.quantile(probabilities[i]);
         tally[kLogPearson3].observed = statistics(w, classes);
+        outside[kLogPearson3] = valuesOutsideRange(w, sorted);
         lp3Boot.emplace(Lp3Boot{*e.lpiii, detail::Pearson3ByNormalScore(e.lpiii->logSkew()),
-                                detail::FrequencyFactorsBySkew(probabilities)});
+                                *e.lpiiiModel,
+                                detail::Pearson3ByNormalScore(e.lpiiiModel->logSkew())});
     }
     std::optional<SqrtEtBoot> sqrtEtBoot;
     if (e.sqrtEtMax) {
@@ -483,70 +870,141 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         w.scores.resize(n);
         for (int i = 0; i < n; ++i) w.scores[i] = quantile(*e.sqrtEtMax, probabilities[i]);
         tally[kSqrtEtMax].observed = statistics(w, classes);
-        std::vector<double> levels(n);
-        for (int i = 0; i < n; ++i) levels[i] = std::log(-std::log(probabilities[i]));
-        std::array<double, kPeriodCount> periodLevels{};
-        for (int j = 0; j < kPeriodCount; ++j)
-            periodLevels[j] = std::log(-std::log(1 - 1 / ReturnPeriods[j]));
-        sqrtEtBoot.emplace(SqrtEtBoot{*e.sqrtEtMax, std::move(levels), periodLevels, {}, {}, {}});
-        for (auto& column : sqrtEtBoot->quantiles) column.reserve(options.replicates);
-        sqrtEtBoot->kept.reserve(options.replicates);
+        outside[kSqrtEtMax] = valuesOutsideRange(w, sorted);
+        std::vector<double> scoreLevels(n);
+        for (int i = 0; i < n; ++i) scoreLevels[i] = std::log(-std::log(probabilities[i]));
+        sqrtEtBoot.emplace(
+            SqrtEtBoot{*e.sqrtEtMax, e.sqrtEtMaxModel, std::move(scoreLevels), levels, {}});
     }
 
-    // The parametric bootstrap: one stream of uniforms from the seed, n + 1 per
-    // replicate for n sorted uniforms, and the same uniforms for every method.
+    // The parametric bootstrap: replicate b takes the draws b·(n + 1) onwards of the
+    // seeded stream, n + 1 for its n sorted uniforms, and the same uniforms serve
+    // every method. It leaves its figures in records[b] and touches nothing else but
+    // its ReplicateWork, so that the records can be combined in the order of b.
     std::mt19937_64 rng(options.seed);
-    Draws draws;
-    draws.u.resize(n);
-    draws.logLogs.resize(n);
-    draws.z.resize(n);
     const int total = options.replicates;
+    std::vector<ReplicateRecord> records(total);
+    ReplicateWork work{{},
+                       {},
+                       detail::FrequencyFactorsBySkew(probabilities),
+                       detail::FrequencyFactorsBySkew(periodProbabilities()),
+                       {},
+                       {}};
+    work.draws.u.resize(n);
+    work.draws.logLogs.resize(n);
+    work.draws.z.resize(n);
     const int step = std::max(1, total / kProgressReports);
     for (int b = 0; b < total; ++b) {
         if (progress.cancel != nullptr && progress.cancel->load(std::memory_order_relaxed))
             return ExtendedStop{ExtendedStop::Kind::Cancelled, "Cálculo cancelado."};
+        Draws& draws = work.draws;
         sortedUniforms(rng, draws.u);
         if (gumbelBoot || sqrtEtBoot)
             for (int i = 0; i < n; ++i) draws.logLogs[i] = std::log(-std::log(draws.u[i]));
         if (lp3Boot)
             for (int i = 0; i < n; ++i) draws.z[i] = boost::math::quantile(Normal(), draws.u[i]);
-        if (gumbelBoot) replicate(*gumbelBoot, draws, w, tally[kGumbel], classes);
-        if (lp3Boot) replicate(*lp3Boot, draws, w, tally[kLogPearson3], classes);
-        if (sqrtEtBoot) replicate(*sqrtEtBoot, draws, w, tally[kSqrtEtMax], classes);
+        if (gumbelBoot) gumbelBoot->run(work, classes, records[b]);
+        if (lp3Boot) lp3Boot->run(work, classes, records[b]);
+        if (sqrtEtBoot) sqrtEtBoot->run(work, classes, records[b]);
         if (progress.report && ((b + 1) % step == 0 || b + 1 == total))
             progress.report(b + 1, total);
     }
 
-    // Limits, fit and ranking.
+    // The records in the order of the replicates.
+    std::array<std::array<QuantileReplicates, kPeriodCount>, kMethodCount> replicateQuantiles;
+    for (const ReplicateRecord& record : records) {
+        for (int m = 0; m < kMethodCount; ++m) {
+            if (record.fit[m])
+                tally[m].add(*record.fit[m]);
+            else
+                ++tally[m].rejected;
+            if (!record.limits[m]) continue;
+            const LimitReplicate& l = *record.limits[m];
+            for (int j = 0; j < kPeriodCount; ++j) {
+                replicateQuantiles[m][j].values.push_back(l.quantiles[j]);
+                if (m != kSqrtEtMax)
+                    replicateQuantiles[m][j].standardErrors.push_back(l.standardErrors[j]);
+            }
+            const auto& par = l.parameters;
+            if (m == kGumbel)
+                e.gumbelReplicates.push_back(*GumbelDistribution::make(par[0], par[1]));
+            if (m == kLogPearson3)
+                e.lpiiiReplicates.push_back(*LogPearson3Distribution::make(par[0], par[1], par[2]));
+            if (m == kSqrtEtMax) e.sqrtEtReplicates.push_back({par[0], par[1]});
+        }
+    }
+    records.clear();
+
+    // Limits, fit, warnings and ranking.
+    const bool formula = options.limitsMethod == LimitsMethod::Formula;
+    jackknife(e, sorted, r.reduced);
+    std::array<double, kMethodCount> criterion{kNaN, kNaN, kNaN};
+    std::array<bool, kMethodCount> fitted{};
     for (int m = 0; m < kMethodCount; ++m) {
-        const bool fitted = (m == kGumbel && e.gumbel) || (m == kLogPearson3 && e.lpiii) ||
-                            (m == kSqrtEtMax && e.sqrtEtMax);
-        if (!fitted) continue;
+        fitted[m] = (m == kGumbel && e.gumbel) || (m == kLogPearson3 && e.lpiii) ||
+                    (m == kSqrtEtMax && e.sqrtEtMax);
+        if (!fitted[m]) continue;
         MethodExtended me;
         me.fit = fitOf(tally[m], classes, m);
         me.usedReplicates = tally[m].used;
         me.rejectedReplicates = tally[m].rejected;
-        for (int j = 0; j < kPeriodCount; ++j) {
-            if (m == kGumbel) me.limits[j] = gumbelLimits(st, q[kGumbel][j], e.z);
-            if (m == kLogPearson3) me.limits[j] = lp3Limits(st, r.lp3Factors[j], e.z);
-            if (m == kSqrtEtMax) me.limits[j] = percentileLimits(sqrtEtBoot->quantiles[j], c);
+        me.usedLimitReplicates = static_cast<int>(replicateQuantiles[m][0].values.size());
+        if (!outside[m].empty())
+            e.warnings.push_back(
+                {ExtendedWarning::Kind::ValueOutsideRange, Method(m), outside[m], {}, {}, {}});
+
+        const bool byFormula = formula && m != kSqrtEtMax;
+        std::string withheld;
+        if (!byFormula) {
+            if (m == kSqrtEtMax && !e.sqrtEtMaxModel)
+                withheld =
+                    "ninguna distribución SQRT-ET max tiene la media y el coeficiente de "
+                    "variación de los datos";
+            else if (2 * me.usedLimitReplicates < total)
+                withheld = "menos de la mitad de las réplicas del bootstrap se pudieron ajustar";
         }
+        ExtendedWarning clipped{
+            ExtendedWarning::Kind::LowerLimitClipped, Method(m), {}, {}, {}, {}};
+        ExtendedWarning beyond{
+            ExtendedWarning::Kind::EstimateOutsideLimits, Method(m), {}, {}, {}, {}};
+        bool unformed = false;
+        for (int j = 0; j < kPeriodCount && withheld.empty(); ++j) {
+            ConfidenceLimits& l = me.limits[j];
+            if (byFormula) {
+                l = m == kGumbel ? gumbelLimits(st, q[kGumbel][j], e.z)
+                                 : lp3Limits(st, r.lp3Factors[j], e.z);
+                unformed = unformed || std::isnan(l.lower);
+            } else {
+                const double p = 1 - 1 / ReturnPeriods[j];
+                l = bootstrapLimits(replicateQuantiles[m][j], modelQuantile(e, m, p),
+                                    modelStandardError(r, e, m, p), modelAcceleration(e, m, p), c,
+                                    options.interval, m != kGumbel);
+            }
+            if (clipLowerLimit(l)) clipped.rows.push_back(j);
+            const double x = q[m][j];
+            if (x < l.lower || x > l.upper) {
+                const double limit = x < l.lower ? l.lower : l.upper;
+                beyond.rows.push_back(j);
+                beyond.values.push_back(x);
+                beyond.excess.push_back((x - limit) / limit);
+            }
+        }
+        if (unformed)
+            withheld =
+                "la aproximación de la t no central no existe con tan pocos datos a este nivel";
+        if (!withheld.empty())
+            e.warnings.push_back(
+                {ExtendedWarning::Kind::LimitsWithheld, Method(m), {}, {}, {}, withheld});
+        if (!clipped.rows.empty()) e.warnings.push_back(clipped);
+        if (!beyond.rows.empty()) e.warnings.push_back(beyond);
+
+        criterion[m] = likelihoodCriterion(e, m, sorted);
+        me.fit.rankValue = criterion[m];
         e.methods[m] = me;
     }
-    if (sqrtEtBoot) e.sqrtEtReplicates = std::move(sqrtEtBoot->kept);
-
-    std::vector<int> order;
+    const auto ranks = rankByCriterion(criterion, fitted);
     for (int m = 0; m < kMethodCount; ++m)
-        if (e.methods[m]) order.push_back(m);
-    // Smallest A² first; not-a-number last; ties in the order of the methods.
-    std::stable_sort(order.begin(), order.end(), [&](int i, int j) {
-        const double ai = e.methods[i]->fit.ad;
-        const double aj = e.methods[j]->fit.ad;
-        if (std::isnan(aj)) return !std::isnan(ai);
-        return ai < aj;
-    });
-    for (std::size_t k = 0; k < order.size(); ++k)
-        e.methods[order[k]]->fit.rank = static_cast<int>(k) + 1;
+        if (e.methods[m]) e.methods[m]->fit.rank = ranks[m];
     return e;
 }
 
@@ -559,23 +1017,68 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
     int row = -1;
     for (int j = 0; j < kPeriodCount; ++j)
         if (ReturnPeriods[j] == t) row = j;
+    const double c = e.options.confidenceLevel;
+    const bool formula = e.options.limitsMethod == LimitsMethod::Formula;
+    // The limits of the model's quantile at p from the kept replicates.
+    auto bootstrap = [&](int m, QuantileReplicates replicates) {
+        ConfidenceLimits l = bootstrapLimits(
+            std::move(replicates), modelQuantile(e, m, p), modelStandardError(r, e, m, p),
+            modelAcceleration(e, m, p), c, e.options.interval, m != kGumbel);
+        clipLowerLimit(l);
+        return l;
+    };
+    const bool studentized = e.options.interval == BootstrapInterval::Studentized;
+    // Limits withheld at the nine periods are withheld everywhere.
+    auto withheld = [&](int m) { return std::isnan(e.methods[m]->limits[0].lower); };
 
     if (e.gumbel && e.methods[kGumbel]) {
         if (row >= 0) {
             out[kGumbel] = {r.results.quantile[kGumbel][row], e.methods[kGumbel]->limits[row]};
         } else {
             const double x = quantile(*e.gumbel, p);
-            out[kGumbel] = {x, gumbelLimits(st, x, e.z)};
+            ConfidenceLimits l;
+            if (formula) {
+                l = gumbelLimits(st, x, e.z);
+                clipLowerLimit(l);
+            } else if (!withheld(kGumbel)) {
+                QuantileReplicates replicates;
+                const double k = (-std::log(-std::log(p)) - r.reduced.yn) / r.reduced.sigmaN;
+                for (const GumbelDistribution& d : e.gumbelReplicates) {
+                    replicates.values.push_back(quantile(d, p));
+                    if (studentized)
+                        replicates.standardErrors.push_back(
+                            gumbelStandardError(d.scale() * r.reduced.sigmaN, k, st.count));
+                }
+                l = bootstrap(kGumbel, std::move(replicates));
+            }
+            out[kGumbel] = {x, l};
         }
     }
-    if (e.lpiii && e.methods[kLogPearson3]) {
+    if (e.lpiii && e.lpiiiCurve && e.methods[kLogPearson3]) {
         if (row >= 0) {
             out[kLogPearson3] = {r.results.quantile[kLogPearson3][row],
                                  e.methods[kLogPearson3]->limits[row]};
         } else {
-            const double k = frequencyFactor(*e.lpiii, p);
-            out[kLogPearson3] = {std::pow(10.0, st.logMean + k * st.logStdDev),
-                                 lp3Limits(st, k, e.z)};
+            const double k = e.lpiiiCurve->factor(t);
+            ConfidenceLimits l;
+            if (formula) {
+                l = lp3Limits(st, k, e.z);
+            } else if (!withheld(kLogPearson3)) {
+                QuantileReplicates replicates;
+                for (const LogPearson3Distribution& d : e.lpiiiReplicates) {
+                    if (studentized) {
+                        const auto [kb, slope] = factorAndSlope(d.logSkew(), p);
+                        replicates.values.push_back(
+                            std::pow(10.0, d.logMean() + kb * d.logStdDev()));
+                        replicates.standardErrors.push_back(
+                            lp3StandardError(d.logStdDev(), d.logSkew(), kb, slope, st.count));
+                    } else {
+                        replicates.values.push_back(quantile(d, p));
+                    }
+                }
+                l = bootstrap(kLogPearson3, std::move(replicates));
+            }
+            out[kLogPearson3] = {std::pow(10.0, st.logMean + k * st.logStdDev), l};
         }
     }
     if (e.sqrtEtMax && e.methods[kSqrtEtMax]) {
@@ -583,13 +1086,16 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
             out[kSqrtEtMax] = {r.results.quantile[kSqrtEtMax][row],
                                e.methods[kSqrtEtMax]->limits[row]};
         } else {
-            std::vector<double> replicates;
-            replicates.reserve(e.sqrtEtReplicates.size());
-            for (const SqrtEtParameters& par : e.sqrtEtReplicates)
-                if (const auto d = SqrtEtMaxDistribution::make(par))
-                    replicates.push_back(quantile(*d, p));
-            out[kSqrtEtMax] = {quantile(*e.sqrtEtMax, p),
-                               percentileLimits(std::move(replicates), e.options.confidenceLevel)};
+            ConfidenceLimits l;
+            if (!withheld(kSqrtEtMax)) {
+                QuantileReplicates replicates;
+                replicates.values.reserve(e.sqrtEtReplicates.size());
+                for (const SqrtEtParameters& par : e.sqrtEtReplicates)
+                    if (const auto d = SqrtEtMaxDistribution::make(par))
+                        replicates.values.push_back(quantile(*d, p));
+                l = bootstrap(kSqrtEtMax, std::move(replicates));
+            }
+            out[kSqrtEtMax] = {quantile(*e.sqrtEtMax, p), l};
         }
     }
     return out;

@@ -4,18 +4,21 @@
 // observed data, the reverse query, the warnings and the quick tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <set>
 
 #include "../src/fast_quantiles.h"
 #include "../src/pearson3.h"
 #include "helpers.h"
 #include "orvalia/extended.h"
+#include "orvalia/moment_fits.h"
 
 namespace orvalia {
 namespace {
@@ -215,10 +218,21 @@ TEST(ExtendedAnalysis, FitStatisticsAgainstScipy) {
         EXPECT_EQ(f.chi2Classes, 6);  // max(5, ⌊2·20^0.4⌋)
     }
     EXPECT_EQ(e.methods[kLogPearson3]->fit.chi2DegreesOfFreedom, 2);
-    // Ranked by A², smallest first.
-    EXPECT_EQ(e.methods[kGumbel]->fit.rank, 1);
-    EXPECT_EQ(e.methods[kLogPearson3]->fit.rank, 2);
-    EXPECT_EQ(e.methods[kSqrtEtMax]->fit.rank, 3);
+    // Ranked by the AIC of maximum-likelihood fits, 2k − 2·Σ logpdf, in SciPy: Gumbel
+    // gumbel_r.fit(x); Log-Pearson III scipy.optimize.minimize(Nelder–Mead, from six
+    // skews) of −Σ (pearson3(g, loc=m, scale=e^l).logpdf(log10 x) − log(x·ln 10)) with
+    // |g| ≤ 2 (the fit ends on g = 2); SQRT-ET max minimize_scalar over ln α of the
+    // likelihood with κ = n/Σ√(1 + αx)e^(−√(αx)) (α = 0.1536638789072742).
+    expectNear(e.methods[kGumbel]->fit.rankValue, 259.0998880550207, 1e-12, "gumbel aic");
+    expectNear(e.methods[kLogPearson3]->fit.rankValue, 255.505701617241, 1e-7, "lpiii aic");
+    expectNear(e.methods[kSqrtEtMax]->fit.rankValue, 258.27008756656136, 1e-10, "sqrt aic");
+    EXPECT_EQ(e.methods[kLogPearson3]->fit.rank, 1);
+    EXPECT_EQ(e.methods[kSqrtEtMax]->fit.rank, 2);
+    EXPECT_EQ(e.methods[kGumbel]->fit.rank, 3);
+    // The model of the SQRT-ET max limits: the data's mean and Cv (divisor n − 1) in the
+    // CDF used, by scipy.optimize.brentq on the Cv of scipy.integrate.quad moments.
+    expectNear(e.sqrtEtMaxModel->kappa(), 258.79869593494124, 1e-6, "kappa");
+    expectNear(e.sqrtEtMaxModel->alpha(), 0.16566619387711556, 1e-7, "alpha");
 }
 
 // A series whose largest gap between the data's and the fitted distribution's CDF
@@ -263,9 +277,33 @@ TEST(ExtendedAnalysis, FitStatisticsWhereTheLowerGapIsTheLargest) {
     }
 }
 
-TEST(ExtendedAnalysis, ConfidenceLimits) {
+TEST(Ranking, SmallestFirstTiesInTheOrderOfTheMethodsNaNLast) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::array<double, kMethodCount> values;
+        std::array<bool, kMethodCount> fitted;
+        std::array<int, kMethodCount> ranks;
+    };
+    const Case cases[] = {
+        {{3, 1, 2}, {true, true, true}, {3, 1, 2}},
+        {{5, 5, 5}, {true, true, true}, {1, 2, 3}},  // a full tie: the order of the methods
+        {{7, 2, 2}, {true, true, true}, {3, 1, 2}},  // a tie for first
+        {{2, 9, 2}, {true, true, true}, {1, 3, 2}},
+        {{inf, 4, inf}, {true, true, true}, {2, 1, 3}},  // outside the range: last, tied
+        {{nan, 4, 1}, {true, true, true}, {3, 2, 1}},
+        {{1, 0, 2}, {true, false, true}, {1, 0, 2}},  // a method not fitted has no rank
+    };
+    for (const Case& c : cases) EXPECT_EQ(rankByCriterion(c.values, c.fitted), c.ranks);
+}
+
+TEST(ExtendedAnalysis, FormulaLimits) {
     const AnalysisResult r = analyzed(kFlows);
-    const ExtendedResult e = extended(r);
+    ExtendedOptions formula;
+    formula.limitsMethod = LimitsMethod::Formula;
+    const ExtendedResult e = extended(r, formula);
+    EXPECT_EQ(limitsMethodNamed("formula"), LimitsMethod::Formula);
+    EXPECT_FALSE(limitsMethodNamed("Formula"));
     // Gumbel, T = 100, c = 0.90: x_T ∓ z·s·√(1 + 1.1396K + 1.1K²)/√n with
     // z = scipy.stats.norm.ppf(0.95).
     EXPECT_NEAR(e.methods[kGumbel]->limits[5].lower, 759.5839905538187, 1e-9);
@@ -275,19 +313,68 @@ TEST(ExtendedAnalysis, ConfidenceLimits) {
     // n − 1, K·√n)/√n) with the table factor K = 2.5142892637622007: within 1.5 %.
     EXPECT_NEAR(e.methods[kLogPearson3]->limits[5].lower, 794.8578177851311, 0.015 * 794.86);
     EXPECT_NEAR(e.methods[kLogPearson3]->limits[5].upper, 1449.8074926044255, 0.015 * 1449.8);
-    // Every limit brackets its quantile, and the limits widen with the return period.
+    // SQRT-ET max has no formula: its limits are the bootstrap's.
+    const ExtendedResult boot = extended(r);
+    EXPECT_EQ(e.methods[kSqrtEtMax]->limits[5].upper, boot.methods[kSqrtEtMax]->limits[5].upper);
+    EXPECT_NE(e.methods[kGumbel]->limits[5].upper, boot.methods[kGumbel]->limits[5].upper);
+    // The formula limits bracket the table's quantile.
+    for (int m : {kGumbel, kLogPearson3})
+        for (int j = 0; j < kPeriodCount; ++j) {
+            EXPECT_LT(e.methods[m]->limits[j].lower, r.results.quantile[m][j]) << m << " " << j;
+            EXPECT_GT(e.methods[m]->limits[j].upper, r.results.quantile[m][j]) << m << " " << j;
+        }
+
+    // a = 1 − z²/(2(n − 1)) ≤ 0 for n = 20 once z² ≥ 38: no Log-Pearson III limits, and
+    // a warning that says so.
+    formula.confidenceLevel = 1 - 1e-12;
+    formula.replicates = kMinReplicates;
+    const ExtendedResult high = extended(r, formula);
+    EXPECT_TRUE(std::isnan(high.methods[kLogPearson3]->limits[5].lower));
+    EXPECT_TRUE(std::isnan(high.methods[kLogPearson3]->limits[5].upper));
+    EXPECT_TRUE(std::isfinite(high.methods[kGumbel]->limits[5].lower));
+    const auto withheld = std::find_if(high.warnings.begin(), high.warnings.end(), [](auto& w) {
+        return w.kind == ExtendedWarning::Kind::LimitsWithheld;
+    });
+    ASSERT_NE(withheld, high.warnings.end());
+    EXPECT_EQ(withheld->method, kLogPearson3);
+    EXPECT_STREQ(warningCode(withheld->kind), "limits-withheld");
+}
+
+TEST(ExtendedAnalysis, BootstrapLimits) {
+    const AnalysisResult r = analyzed(kFlows);
+    const ExtendedResult e = extended(r);
+    // SQRT-ET max, T = 100, seed and B as by default: the bias-corrected percentile
+    // interval of the replicates' quantiles quantile(SqrtEtMaxDistribution(replicate),
+    // 0.99), written out once, by NumPy:
+    //   share = (sum(q < c) + sum(q == c)/2)/len(q), z0 = norm.ppf(share),
+    //   numpy.percentile(q, 100·norm.cdf(2·z0 ∓ norm.ppf(0.95)))
+    // with c = 973.7326729668448, the model's quantile (share 0.633).
+    expectNear(quantile(*e.sqrtEtMaxModel, 0.99), 973.7326729668448, 1e-9, "centre");
+    expectNear(e.methods[kSqrtEtMax]->limits[5].lower, 781.0192842098048, 1e-9, "lower");
+    expectNear(e.methods[kSqrtEtMax]->limits[5].upper, 1491.1156380465818, 1e-9, "upper");
+    EXPECT_EQ(e.sqrtEtReplicates.size(),
+              static_cast<std::size_t>(e.methods[kSqrtEtMax]->usedLimitReplicates));
+    // Every interval holds its model's quantile, widens with the return period, and
+    // the reverse query forms it again from the kept replicates.
     for (int m = 0; m < kMethodCount; ++m) {
         const auto& limits = e.methods[m]->limits;
         for (int j = 0; j < kPeriodCount; ++j) {
-            EXPECT_LT(limits[j].lower, r.results.quantile[m][j]) << m << " " << j;
-            EXPECT_GT(limits[j].upper, r.results.quantile[m][j]) << m << " " << j;
+            const double p = 1 - 1 / ReturnPeriods[j];
+            const double model = m == kGumbel        ? quantile(*e.gumbel, p)
+                                 : m == kLogPearson3 ? quantile(*e.lpiiiModel, p)
+                                                     : quantile(*e.sqrtEtMaxModel, p);
+            EXPECT_LT(limits[j].lower, model) << m << " " << j;
+            EXPECT_GT(limits[j].upper, model) << m << " " << j;
+            const auto off = quantilesAt(r, e, ReturnPeriods[j] * (1 + 1e-12))[m].limits;
+            EXPECT_NEAR(off.lower, limits[j].lower, 1e-6 * limits[j].lower) << m << " " << j;
+            EXPECT_NEAR(off.upper, limits[j].upper, 1e-6 * limits[j].upper) << m << " " << j;
             if (j > 0) {
                 EXPECT_GT(limits[j].upper - limits[j].lower,
                           limits[j - 1].upper - limits[j - 1].lower);
             }
         }
     }
-    // A higher level gives wider limits.
+    // A higher level gives wider limits, and the other intervals are formed too.
     ExtendedOptions o;
     o.confidenceLevel = 0.99;
     const ExtendedResult wide = extended(r, o);
@@ -295,17 +382,17 @@ TEST(ExtendedAnalysis, ConfidenceLimits) {
         EXPECT_LT(wide.methods[m]->limits[5].lower, e.methods[m]->limits[5].lower);
         EXPECT_GT(wide.methods[m]->limits[5].upper, e.methods[m]->limits[5].upper);
     }
-}
-
-TEST(ExtendedAnalysis, Lp3LimitsCannotBeFormedWhenZIsTooLargeForTheSample) {
-    // a = 1 − z²/(2(n − 1)) ≤ 0 for n = 20 once z² ≥ 38: no Log-Pearson III limits.
-    ExtendedOptions o;
-    o.confidenceLevel = 1 - 1e-12;
-    o.replicates = kMinReplicates;
-    const ExtendedResult e = extended(analyzed(kFlows), o);
-    EXPECT_TRUE(std::isnan(e.methods[kLogPearson3]->limits[5].lower));
-    EXPECT_TRUE(std::isnan(e.methods[kLogPearson3]->limits[5].upper));
-    EXPECT_TRUE(std::isfinite(e.methods[kGumbel]->limits[5].lower));
+    for (BootstrapInterval kind : {BootstrapInterval::Basic, BootstrapInterval::Percentile,
+                                   BootstrapInterval::Studentized}) {
+        ExtendedOptions k;
+        k.interval = kind;
+        const ExtendedResult other = extended(r, k);
+        for (int m = 0; m < kMethodCount; ++m) {
+            EXPECT_LT(other.methods[m]->limits[5].lower, other.methods[m]->limits[5].upper);
+            EXPECT_NEAR(other.methods[m]->limits[5].upper, e.methods[m]->limits[5].upper,
+                        0.3 * e.methods[m]->limits[5].upper);
+        }
+    }
 }
 
 TEST(ExtendedAnalysis, BootstrapRepeatsWithItsSeedAndSeesAPoorFit) {
@@ -329,7 +416,8 @@ TEST(ExtendedAnalysis, BootstrapRepeatsWithItsSeedAndSeesAPoorFit) {
     }
     EXPECT_NE(c.methods[kSqrtEtMax]->limits[8].upper, a.methods[kSqrtEtMax]->limits[8].upper);
     EXPECT_EQ(a.sqrtEtReplicates.size(),
-              static_cast<std::size_t>(a.methods[kSqrtEtMax]->usedReplicates));
+              static_cast<std::size_t>(a.methods[kSqrtEtMax]->usedLimitReplicates));
+    EXPECT_EQ(a.lpiiiReplicates.size(), static_cast<std::size_t>(kDefaultReplicates));
 
     // Two clusters, a decade apart: neither Gumbel nor Log-Pearson III fits them.
     const ExtendedResult poor = extended(analyzed(
@@ -473,12 +561,17 @@ TEST(ExtendedAnalysis, QuantilesAtAnyReturnPeriod) {
         EXPECT_LT(at37[m].limits.lower, at37[m].quantile) << m;
         EXPECT_GT(at37[m].limits.upper, at37[m].quantile) << m;
     }
-    EXPECT_NEAR(returnPeriod(*e.gumbel, at37[kGumbel].quantile), 37, 1e-9);
-    EXPECT_NEAR(returnPeriod(*e.lpiii, at37[kLogPearson3].quantile), 37, 1e-9);
-    EXPECT_NEAR(returnPeriod(*e.sqrtEtMax, at37[kSqrtEtMax].quantile), 37, 1e-9);
-    // The Gumbel formula is the same off the table.
-    EXPECT_NEAR(quantilesAt(r, e, 100.0000001)[kGumbel].limits.upper,
-                e.methods[kGumbel]->limits[5].upper, 1e-3);
+    // The return period of each is its period: the reverse query and returnPeriodsOf
+    // read the same curve.
+    const ValueReturnPeriods back = returnPeriodsOf(e, 0);
+    for (int m = 0; m < kMethodCount; ++m)
+        EXPECT_NEAR(returnPeriodsOf(e, at37[m].quantile).returnPeriod[m], 37, 1e-9) << m;
+    EXPECT_EQ(back.returnPeriod[kLogPearson3], 1);
+    // The limits are continuous off the table.
+    for (int m = 0; m < kMethodCount; ++m)
+        EXPECT_NEAR(quantilesAt(r, e, 100.0000001)[m].limits.upper, e.methods[m]->limits[5].upper,
+                    1e-3)
+            << m;
     EXPECT_TRUE(std::isnan(quantilesAt(r, e, 1)[kGumbel].quantile));
 }
 
@@ -520,6 +613,134 @@ TEST(ExtendedAnalysis, ProgressCancelAndBadOptions) {
         ASSERT_FALSE(e.ok());
         EXPECT_EQ(e.error().kind, ExtendedStop::Kind::BadOptions);
         EXPECT_NE(e.error().message.find(b.message), std::string::npos) << e.error().message;
+    }
+}
+
+// The Log-Pearson III curve: the table's factors at the nine periods, continuous and
+// rising between and beyond them, and a return period that inverts it, for skews on
+// table rows, between them (−2.5, 0.05), where a row's factor exceeds the exact bound
+// (−1.0 at 1000 years: 1.880 against the exact 1.786; −3.0: 0.668 against 0.667) and
+// above the table (3.2).
+TEST(Lp3Curve, InvertsTheTablesFactorsContinuouslyAndMonotonically) {
+    for (double g : {-3.0, -2.5, -1.0, -0.3, 0.0, 0.05, 0.8, 3.0, 3.2}) {
+        const Lp3FactorCurve curve(g);
+        const auto table = lp3FrequencyFactors(g);
+        for (int j = 0; j < kPeriodCount; ++j) {
+            const double t = ReturnPeriods[j];
+            EXPECT_EQ(curve.factor(t), table[j]) << g << " " << t;
+            // The row of −3 repeats factors (0.666 at 25 and 50 years): such a value
+            // takes the shortest of its periods.
+            const bool repeated = j > 0 && table[j] == table[j - 1];
+            if (!repeated) {
+                EXPECT_NEAR(curve.returnPeriodOf(table[j]), t, 1e-9 * t) << g << " " << t;
+            }
+            // No jump at the node.
+            EXPECT_NEAR(curve.factor(t * (1 + 1e-9)), table[j], 1e-6) << g << " " << t;
+            EXPECT_NEAR(curve.factor(t * (1 - 1e-9)), table[j], 1e-6) << g << " " << t;
+        }
+        double previous = -INFINITY;
+        for (double t = 1.001; t < 1e6; t *= 1.07) {
+            const double k = curve.factor(t);
+            EXPECT_GE(k, previous) << g << " " << t;
+            previous = k;
+            // The inverse lands on the same point of the curve (against a bound the
+            // period itself is ill-conditioned: the factor hardly moves).
+            const double back = curve.returnPeriodOf(k);
+            EXPECT_NEAR(curve.factor(back), k, 1e-9) << g << " " << t;
+            if (std::fabs(g) < 2.5) {
+                EXPECT_NEAR(back, t, 1e-6 * t) << g << " " << t;
+            }
+        }
+        EXPECT_TRUE(std::isnan(curve.factor(1)));
+    }
+    // Beyond a bounded curve's upper end no period is finite.
+    EXPECT_TRUE(std::isinf(Lp3FactorCurve(-1.0).returnPeriodOf(2.5)));
+    EXPECT_EQ(Lp3FactorCurve(1.0).returnPeriodOf(-5), 1);
+}
+
+// The results table's Log-Pearson III quantiles have their own periods back through
+// returnPeriodsOf, within 1 %, on series whose skews need the interpolation
+// (the data of the tests and the negative-skew series).
+TEST(Lp3Curve, ReturnPeriodsOfTheTablesQuantiles) {
+    for (const std::string& data : {kFlows, lines(test::series(10))}) {
+        const AnalysisResult r = analyzed(data);
+        ExtendedOptions o;
+        o.replicates = kMinReplicates;
+        const ExtendedResult e = extended(r, o);
+        for (int j = 0; j < kPeriodCount; ++j) {
+            const double t =
+                returnPeriodsOf(e, r.results.quantile[kLogPearson3][j]).returnPeriod[kLogPearson3];
+            EXPECT_NEAR(t, ReturnPeriods[j], 0.01 * ReturnPeriods[j]) << r.stats.logSkew;
+        }
+    }
+}
+
+// The SQRT-ET max distribution of a mean and Cv in the CDF used, against
+// scipy.optimize.brentq on the Cv of scipy.integrate.quad moments (mean 100).
+TEST(MomentFits, SqrtEtMaxOfAMeanAndCv) {
+    struct Case {
+        double cv, kappa, alpha;
+    };
+    for (const Case& c : {Case{0.3, 1268.587249722243, 1.0247786701282964},
+                          Case{0.5, 55.38514164673193, 0.43751098695731316},
+                          Case{1.03, 4.992028669552312, 0.14198283385995591},
+                          Case{2.0, 1.1756556498275366, 0.04723300045218325}}) {
+        const auto d = sqrtEtMaxByMoments(100, c.cv);
+        ASSERT_TRUE(d) << c.cv;
+        expectNear(d->kappa(), c.kappa, 1e-6, "kappa");
+        expectNear(d->alpha(), c.alpha, 1e-6, "alpha");
+        const Moments m = sqrtEtMaxMoments(*d);
+        expectNear(m.mean, 100, 1e-6, "mean");
+        expectNear(m.coefVariation, c.cv, 1e-6, "cv");
+    }
+    EXPECT_FALSE(sqrtEtMaxByMoments(100, 0.05));  // beyond the table
+    EXPECT_FALSE(sqrtEtMaxByMoments(100, 50));
+    EXPECT_FALSE(sqrtEtMaxByMoments(-1, 0.5));
+    EXPECT_DOUBLE_EQ(correctedLogSkew(0.4, 17), 0.6);
+}
+
+// Samples drawn from a method's own model: the default limits hold the true quantile
+// about as often as they say. A small seeded run (the full one is the coverage
+// benchmark): SQRT-ET max at Cv 0.75 and n = 30, where the method's own parameters
+// miss the mean by 12 %, and Gumbel; 40 samples of B = 200. An interval as one-sided
+// as (1 − c, c) or one left at the method's biased estimate misses far more often.
+TEST(Coverage, SmokeRunHoldsTheLevel) {
+    struct Model {
+        Method method;
+        std::function<double(double)> quantileOf;
+    };
+    const auto sqrtEt = *SqrtEtMaxDistribution::make(SqrtEtFit(300, 0.75));
+    const auto gumbelModel = *GumbelDistribution::make(300, 100);
+    for (const Model& model :
+         {Model{kSqrtEtMax, [&](double p) { return quantile(sqrtEt, p); }},
+          Model{kGumbel, [&](double p) { return quantile(gumbelModel, p); }}}) {
+        const int samples = 40;
+        std::array<int, kPeriodCount> held{}, above{}, below{};
+        for (int s = 0; s < samples; ++s) {
+            std::mt19937_64 rng(1000 + s);
+            std::string data;
+            for (int i = 0; i < 30; ++i) {
+                const double u = (static_cast<double>(rng() >> 11) + 0.5) * 0x1p-53;
+                data += std::to_string(model.quantileOf(u)) + "\n";
+            }
+            ExtendedOptions o;
+            o.replicates = 200;
+            o.seed = s;
+            const ExtendedResult e = extended(analyzed(data), o);
+            ASSERT_TRUE(e.methods[model.method]);
+            for (int j : {0, 5}) {
+                const ConfidenceLimits& l = e.methods[model.method]->limits[j];
+                const double truth = model.quantileOf(1 - 1 / ReturnPeriods[j]);
+                held[j] += truth >= l.lower && truth <= l.upper;
+                above[j] += truth > l.upper;
+                below[j] += truth < l.lower;
+            }
+        }
+        for (int j : {0, 5}) {
+            EXPECT_GE(held[j], 0.75 * samples) << model.method << " T " << ReturnPeriods[j];
+            EXPECT_LE(above[j], 0.15 * samples) << model.method << " T " << ReturnPeriods[j];
+            EXPECT_LE(below[j], 0.15 * samples) << model.method << " T " << ReturnPeriods[j];
+        }
     }
 }
 
@@ -607,6 +828,48 @@ TEST(Warnings, EachKindFromAFixture) {
             }
         }
         EXPECT_EQ(codes, c.codes);
+    }
+}
+
+// The extended analysis' warnings, each from a fixture. Eight tens, a one and a
+// hundred thousand: Cv 3.0 and log skew 2.3, so that Log-Pearson III's lower bound
+// lies above the 1, Gumbel's lower limit at 2 years comes out below 0, and the SQRT-ET
+// max estimate with kappa fixed at 1 lies far above the limits of the model with the
+// data's mean and Cv.
+TEST(Warnings, ExtendedKindsFromAFixture) {
+    const AnalysisResult r =
+        analyzed(lines({"1", "10", "10", "10", "10", "10", "10", "10", "10", "100000"}));
+    ExtendedOptions o;
+    o.replicates = 200;
+    const ExtendedResult e = extended(r, o);
+    std::vector<std::pair<std::string, Method>> found;
+    for (const ExtendedWarning& w : e.warnings) {
+        found.emplace_back(warningCode(w.kind), w.method);
+        EXPECT_NE(describe(w, ',').find(MethodNames[w.method]), std::string::npos);
+    }
+    const std::vector<std::pair<std::string, Method>> expected = {
+        {"lower-limit-clipped", kGumbel},
+        {"value-outside-range", kLogPearson3},
+        {"estimate-outside-limits", kSqrtEtMax}};
+    EXPECT_EQ(found, expected);
+    // Outside the range of the method's fit: the value named, A² infinite with p 0. The
+    // family's maximum-likelihood fit takes the value in, so its criterion stays finite.
+    EXPECT_EQ(e.warnings[1].values, std::vector<double>{1});
+    const FitStatistics& lp3Fit = e.methods[kLogPearson3]->fit;
+    EXPECT_TRUE(std::isinf(lp3Fit.ad));
+    EXPECT_EQ(lp3Fit.adP, 0);
+    EXPECT_TRUE(std::isfinite(lp3Fit.rankValue));
+    // Clipped at 2 years: 0, not below.
+    EXPECT_EQ(e.warnings[0].rows, std::vector<int>{0});
+    EXPECT_EQ(e.methods[kGumbel]->limits[0].lower, 0);
+    // The estimate above the upper limit, by the stated share.
+    const ExtendedWarning& beyond = e.warnings[2];
+    ASSERT_FALSE(beyond.rows.empty());
+    for (std::size_t i = 0; i < beyond.rows.size(); ++i) {
+        const ConfidenceLimits& l = e.methods[kSqrtEtMax]->limits[beyond.rows[i]];
+        EXPECT_EQ(beyond.values[i], r.results.quantile[kSqrtEtMax][beyond.rows[i]]);
+        EXPECT_GT(beyond.values[i], l.upper);
+        EXPECT_NEAR(beyond.excess[i], (beyond.values[i] - l.upper) / l.upper, 1e-12);
     }
 }
 

@@ -88,6 +88,8 @@ TEST(CliExtended, BadOptionValuesAreUsageErrors) {
         {{"--extended", "--seed", "18446744073709551616", f}, "la semilla"},
         {{"--extended", "--value", "1,5", f}, "--value debe ser un número"},
         {{"--extended", "--value", "inf", f}, "--value debe ser un número"},
+        {{"--extended", "--limits", "exact", f}, "método de límites desconocido"},
+        {{"--limits", "formula", f}, "--limits solo se usa con --extended"},
         {{"--extended", "--seed", "1", "--seed", "2", f}, "--seed se indicó más de una vez"},
         {{"--extended", f, "--replicates"}, "falta el argumento de --replicates"},
         {{"--confidence", "0.95", f}, "--confidence solo se usa con --extended"},
@@ -115,7 +117,7 @@ TEST(CliExtended, BadOptionValuesAreUsageErrors) {
 TEST(CliExtended, HelpNamesTheNewOptions) {
     const Outcome help = run({"--help"});
     for (const char* option : {"--extended", "--plotting-position", "--confidence", "--replicates",
-                               "--seed", "--value", "gringorten"})
+                               "--seed", "--value", "gringorten", "--limits", "formula", "AIC"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -155,6 +157,8 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
                                                     "confidenceLevel",
                                                     "replicates",
                                                     "seed",
+                                                    "limitsMethod",
+                                                    "rankCriterion",
                                                     "parameters",
                                                     "observed",
                                                     "fit",
@@ -166,6 +170,10 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
         EXPECT_EQ(v["confidenceLevel"].number, 0.95);
         EXPECT_EQ(v["replicates"].number, 200);
         EXPECT_EQ(v["seed"].number, 42);
+        EXPECT_EQ(v["limitsMethod"].string, "bootstrap");
+        EXPECT_EQ(v["rankCriterion"].string, "aic");
+        EXPECT_EQ(v["outlierThresholds"]["test"].string, "grubbs-beck-one-sided");
+        EXPECT_EQ(v["outlierThresholds"]["level"].number, 0.1);
         EXPECT_EQ(v["outlierThresholds"]["low"].number, a.outliers.low);
         EXPECT_EQ(v["outlierThresholds"]["high"].number, a.outliers.high);
 
@@ -205,7 +213,7 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
             EXPECT_EQ(fit.keys,
                       (std::vector<std::string>{"ks", "ksP", "ad", "adP", "ppcc", "ppccP", "chi2",
                                                 "chi2Classes", "chi2DegreesOfFreedom", "chi2P",
-                                                "chi2AsymptoticP", "rank"}));
+                                                "chi2AsymptoticP", "rankValue", "rank"}));
             EXPECT_EQ(fit["ks"].number, s.ks);
             EXPECT_EQ(fit["ksP"].number, s.ksP);
             EXPECT_EQ(fit["ad"].number, s.ad);
@@ -216,6 +224,7 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
             EXPECT_EQ(fit["chi2Classes"].number, s.chi2Classes);
             EXPECT_EQ(fit["chi2P"].number, s.chi2P);
             EXPECT_EQ(fit["chi2AsymptoticP"].number, s.chi2AsymptoticP);
+            EXPECT_EQ(fit["rankValue"].number, s.rankValue);
             EXPECT_EQ(fit["rank"].number, s.rank);
             EXPECT_EQ(rejected.number, e.methods[m]->rejectedReplicates);
         }
@@ -265,20 +274,28 @@ TEST(CliExtended, CsvAddsTheLimitColumnsToEveryRow) {
     ASSERT_EQ(lines.size(), 1u + 2 * kPeriodCount);
     EXPECT_EQ(lines[0], plainLines[0] +
                             ",gumbelLower,gumbelUpper,lpiiiLower,lpiiiUpper,sqrtEtMaxLower,"
-                            "sqrtEtMaxUpper");
+                            "sqrtEtMaxUpper,rankCriterion,gumbelRankValue,lpiiiRankValue,"
+                            "sqrtEtMaxRankValue");
     for (std::size_t f = 0; f < 2; ++f) {
         const ExtendedResult e = extendedOf(analysed(f == 0 ? good : flat));
         for (int j = 0; j < kPeriodCount; ++j) {
             const std::string& line = lines[1 + f * kPeriodCount + j];
             const std::string& before = plainLines[1 + f * kPeriodCount + j];
-            // Today's row, then the six limits.
+            // Today's row, then the six limits and the criterion with its three values.
             ASSERT_EQ(line.compare(0, before.size(), before), 0) << line;
             // ",lo,hi,lo,hi,lo,hi" with empty fields kept.
             const std::string rest = line.substr(before.size());
             ASSERT_FALSE(rest.empty());
             ASSERT_EQ(rest[0], ',');
             const std::vector<std::string> limits = csvFields(rest.substr(1));
-            ASSERT_EQ(limits.size(), 6u) << line;
+            ASSERT_EQ(limits.size(), 10u) << line;
+            EXPECT_EQ(limits[6], "aic");
+            for (int m = 0; m < kMethodCount; ++m) {
+                if (e.methods[m])
+                    EXPECT_EQ(exactNumber(limits[7 + m]), e.methods[m]->fit.rankValue);
+                else
+                    EXPECT_EQ(limits[7 + m], "");
+            }
             for (int m = 0; m < kMethodCount; ++m) {
                 for (int side = 0; side < 2; ++side) {
                     const std::string& field = limits[2 * m + side];
@@ -318,7 +335,62 @@ TEST(CliExtended, TextSectionsInTheUsersDecimalSeparator) {
               std::string::npos);
     EXPECT_NE(r.out.find(formatNumber(e.methods[kLogPearson3]->fit.ad, kFitStatisticPattern, ',')),
               std::string::npos);
+    // The criterion named and shown, the approximate p and the outlier test labelled.
+    for (const std::string& text :
+         {std::string("de mejor a peor según AIC"), std::string("p asint. (aprox.)"),
+          std::string("intervalo percentil corregido por sesgo (BC)"),
+          std::string("prueba de Grubbs–Beck de una cola al 10 %"),
+          formatNumber(e.methods[kGumbel]->fit.rankValue, kQuantilePattern, ',')})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text;
     EXPECT_EQ(r.out.find("0.9"), std::string::npos);  // no decimal point anywhere
+
+    const Outcome formula = run({"--extended", "--limits", "formula", good}, ',');
+    ASSERT_EQ(formula.status, cli::kExitOk) << formula.err;
+    EXPECT_NE(formula.out.find("fórmulas publicadas, que suponen conocida la asimetría"),
+              std::string::npos);
+}
+
+// The extended warnings join the result's own in the json's "warnings", each with its
+// method and figures, and the text shows an infinite A² and AIC as "∞".
+TEST(CliExtended, WarningsOfFiguresThatCannotBeTrusted) {
+    const std::string f = fixture("outside-range.txt");
+    const Outcome r = run({"--format", "json", "--extended", "--replicates", "200", f});
+    ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+    const jsontest::Value doc = jsontest::Reader(r.out).document();
+    const jsontest::Value& v = doc.items[0];
+    ExtendedOptions o;
+    o.replicates = 200;
+    const ExtendedResult e = extendedOf(analysed(f), o);
+    std::vector<std::string> codes;
+    for (const jsontest::Value& w : v["warnings"].items) codes.push_back(w["code"].string);
+    EXPECT_EQ(codes,
+              (std::vector<std::string>{"sqrtet-kappa-fixed", "high-outlier", "lower-limit-clipped",
+                                        "value-outside-range", "estimate-outside-limits"}));
+    const jsontest::Value& outside = v["warnings"].items[3];
+    EXPECT_EQ(outside["method"].string, "lpiii");
+    ASSERT_EQ(outside["values"].items.size(), 1u);
+    EXPECT_EQ(outside["values"].items[0].number, 1);
+    const jsontest::Value& clipped = v["warnings"].items[2];
+    EXPECT_EQ(clipped["method"].string, "gumbel");
+    EXPECT_EQ(clipped["returnPeriods"].items[0].number, 2);
+    const jsontest::Value& beyond = v["warnings"].items[4];
+    EXPECT_EQ(beyond["method"].string, "sqrtEtMax");
+    EXPECT_EQ(beyond["excess"].items.size(), beyond["returnPeriods"].items.size());
+    EXPECT_EQ(beyond["excess"].items[0].number, e.warnings[2].excess[0]);
+    // A² outside the range: null, p 0.
+    const jsontest::Value& fit = v["fit"]["lpiii"];
+    EXPECT_EQ(fit["ad"].type, Type::Null);
+    EXPECT_EQ(fit["adP"].number, 0);
+    EXPECT_EQ(fit["rankValue"].number, e.methods[kLogPearson3]->fit.rankValue);
+
+    const Outcome text = run({"--extended", "--replicates", "200", f});
+    const std::size_t table = text.out.find("Bondad del ajuste");
+    ASSERT_NE(table, std::string::npos);
+    const std::size_t row = text.out.find("\nLog-Pearson III ", table);
+    ASSERT_NE(row, std::string::npos) << text.out;
+    const std::string line = text.out.substr(row + 1, text.out.find('\n', row + 1) - row - 1);
+    EXPECT_NE(line.find("∞"), std::string::npos) << line;
+    EXPECT_NE(text.out.find("su A² es infinito (∞) y su valor p, 0"), std::string::npos);
 }
 
 TEST(CliExtended, SeedAndReplicatesTakeEffect) {

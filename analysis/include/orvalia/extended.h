@@ -10,12 +10,24 @@
 // its random numbers from std::mt19937_64 seeded with ExtendedOptions::seed, turned
 // into uniforms in (0, 1) and into values by the inverse of each distribution's CDF
 // in our own code, so the same options give the same figures on every platform and
-// standard library. One stream serves all three methods: each replicate's n sorted
-// uniforms (the order statistics, from n + 1 exponential spacings) are drawn once and
-// turned into a sample of each method. In the replicates
-// the Log-Pearson III and SQRT-ET max quantiles come from tables of the exact ones,
-// interpolated within 1e-7 (far below the bootstrap's own noise); the statistics of
-// the data themselves use the exact functions.
+// standard library. One stream serves all three methods: replicate b takes the
+// draws b·(n + 1) to b·(n + 1) + n of the stream, n + 1 exponential spacings whose
+// partial sums give its n sorted uniforms, and those uniforms are turned into a
+// sample of every method and of every model. Each replicate works in its own
+// workspace and leaves its figures under its own index; they are combined in the
+// order of the indices. In the replicates the Log-Pearson III and SQRT-ET max
+// quantiles come from tables of the exact ones, interpolated within 1e-7 (far below
+// the bootstrap's own noise); the statistics of the data themselves use the exact
+// functions.
+//
+// Two parametric bootstraps share those uniforms. The goodness of fit draws from
+// each method's own fitted distribution and refits by the method's own estimation.
+// The confidence limits draw from each method's model (Gumbel: its fitted
+// distribution; Log-Pearson III: the logs' mean and deviation with the skew
+// corrected for its bias, correctedLogSkew; SQRT-ET max: the distribution with the
+// data's mean and Cv, sqrtEtMaxByMoments) and refit each replicate the same way, the
+// skew re-estimated every time; the limits are those of the model's quantile, by
+// an interval that corrects the estimator's bias (BootstrapInterval).
 #pragma once
 
 #include <array>
@@ -30,6 +42,7 @@
 
 #include "orvalia/analysis.h"
 #include "orvalia/distributions.h"
+#include "orvalia/lp3.h"
 
 namespace orvalia {
 
@@ -54,12 +67,40 @@ inline constexpr int kMinReplicates = 100;
 inline constexpr int kMaxReplicates = 100000;  // about 20 s for 500 values
 inline constexpr std::uint64_t kDefaultSeed = 20240917;
 
+// Where the confidence limits come from: the parametric bootstrap of the models, or
+// the published formulas (Gumbel's standard error, the non-central t of the logs
+// with the skew taken as known); SQRT-ET max has no formula and keeps the bootstrap.
+enum class LimitsMethod { Bootstrap, Formula };
+inline constexpr int kLimitsMethodCount = 2;
+inline constexpr std::array<const char*, kLimitsMethodCount> LimitsMethodKeys = {"bootstrap",
+                                                                                 "formula"};
+std::optional<LimitsMethod> limitsMethodNamed(const std::string& key);
+
+// The bootstrap interval from the replicates' quantiles θ*_b and the model's θ̂:
+// BiasCorrected: the percentiles Φ(2z₀ ∓ z) with z₀ = Φ⁻¹(share of θ*_b below θ̂,
+//   ties counted half); Basic: 2θ̂ − the (1 ± c)/2 percentiles (of the logarithms
+//   for Log-Pearson III and SQRT-ET max); Percentile: the (1 ∓ c)/2 percentiles;
+// Studentized (percentile-t): θ̂ − t_(1±c)/2 · se(θ̂), t_b = (θ*_b − θ̂)/se_b, with the
+//   standard error of each fit from the formula of its family (Gumbel: the one of
+//   the formula limits; Log-Pearson III: the moment estimators' variance of the
+//   logarithm's quantile with the skew estimated); SQRT-ET max, which has none,
+//   takes BiasCorrected;
+// Accelerated (BCa): the percentiles Φ(z₀ + (z₀ ∓ z)/(1 − a·(z₀ ∓ z))), with the
+//   acceleration a = Σd³/(6·(Σd²)^1.5), d the jackknife's deviations θ̄ − θ_(i) of the
+//   model's estimator refitted to the data without value i.
+enum class BootstrapInterval { BiasCorrected, Basic, Percentile, Studentized, Accelerated };
+inline constexpr int kBootstrapIntervalCount = 5;
+inline constexpr std::array<const char*, kBootstrapIntervalCount> BootstrapIntervalKeys = {
+    "bc", "basic", "percentile", "studentized", "bca"};
+
 struct ExtendedOptions {
     PlottingPosition plottingPosition = PlottingPosition::Weibull;
     double confidenceLevel = kDefaultConfidenceLevel;  // two-sided, 0 < c < 1
     int replicates = kDefaultReplicates;  // bootstrap replicates B, kMinReplicates..kMaxReplicates
     std::uint64_t seed = kDefaultSeed;
     std::vector<double> values;  // values whose return periods are wanted
+    LimitsMethod limitsMethod = LimitsMethod::Bootstrap;
+    BootstrapInterval interval = BootstrapInterval::BiasCorrected;
 };
 
 // A Spanish sentence on what is wrong with the options, or empty when they are usable.
@@ -88,37 +129,79 @@ struct FitStatistics {
     double ks = 0;  // Kolmogorov–Smirnov D
     double ksP = 0;
     double ad = 0;        // Anderson–Darling A²; +infinity when a value lies outside the
-    double adP = 0;       //   distribution's range (possible for Log-Pearson III)
+    double adP = 0;       //   distribution's range (possible for Log-Pearson III), p then 0
     double ppcc = 0;      // correlation of the sorted values (log10 for Log-Pearson III) with
     double ppccP = 0;     //   the fitted quantiles at the plotting positions' 1 − q
     double chi2 = 0;      // chi-square over chi2Classes classes of equal probability
     int chi2Classes = 0;  // k = max(5, ⌊2·n^0.4⌋)
     int chi2DegreesOfFreedom = 0;  // k − 1 − the method's number of parameters
     double chi2P = 0;              // by the bootstrap
-    double chi2AsymptoticP = 0;    // from the chi-square distribution
-    int rank = 0;                  // 1 = smallest A² among the fitted methods
+    double chi2AsymptoticP = 0;    // from the chi-square distribution: approximate
+    double rankValue = 0;          // the ranking criterion (kRankCriterionKey)
+    int rank = 0;                  // 1 = smallest rankValue among the fitted methods
 };
+
+// The ranking criterion: Akaike's information criterion of the maximum-likelihood
+// fit of each method's family (likelihood_fits.h), AIC = 2k − 2·Σ ln f(x_i), k its
+// number of parameters (2, 3, 2); smaller is better, +infinity when a value lies
+// outside the fit's range. Each family is judged at its own best parameters, and the
+// term 2k weighs a third parameter against the fit it buys, which A² does not.
+inline constexpr const char* kRankCriterionKey = "aic";
+inline constexpr const char* kRankCriterionName = "AIC";
+
+// Ranks 1.. of the fitted methods by a criterion, smallest first, not-a-number last;
+// equal values keep the order of the methods. 0 for a method not fitted.
+std::array<int, kMethodCount> rankByCriterion(const std::array<double, kMethodCount>& values,
+                                              const std::array<bool, kMethodCount>& fitted);
 
 // What the extended analysis gives for one fitted method.
 struct MethodExtended {
-    // Limits of the method's nine quantiles (ResultsTable), row r for ReturnPeriods[r].
-    // Gumbel: x_T ∓ z·s·√(1 + 1.1396K + 1.1K²)/√n, K = (x_T − x̄)/s.
-    // Log-Pearson III: the normal approximation of the non-central t with the table
-    // factor K of the quantile; not-a-number where a = 1 − z²/(2(n − 1)) ≤ 0.
-    // SQRT-ET max: the (1 − c)/2 and (1 + c)/2 percentiles (linear interpolation
-    // between order statistics) of the quantiles of the bootstrap replicates.
+    // Limits at the nine return periods, row r for ReturnPeriods[r].
+    // Bootstrap: those of the model's quantile, by options.interval over the used
+    // replicates (percentiles by linear interpolation between order statistics).
+    // Formula: Gumbel x_T ∓ z·s·√(1 + 1.1396K + 1.1K²)/√n, K = (x_T − x̄)/s, around
+    // the table's quantile; Log-Pearson III the normal approximation of the
+    // non-central t with the table factor K, not-a-number where
+    // a = 1 − z²/(2(n − 1)) ≤ 0; SQRT-ET max the bootstrap.
+    // A lower limit below 0 is given as 0 (the data are all positive), with a warning.
     std::array<ConfidenceLimits, kPeriodCount> limits{};
     FitStatistics fit;
     int usedReplicates = 0;
     // Bootstrap samples that could not be fitted by the method (Log-Pearson III: skew
     // of the logs below −3 or no spread; SQRT-ET max: Cv at or below 0.19 or
-    // parameters that are not finite); they are left out of the p-values and limits.
+    // parameters that are not finite); they are left out of the p-values.
     int rejectedReplicates = 0;
+    // The same for the limits' replicates (SQRT-ET max: a Cv beyond the moment table).
+    int usedLimitReplicates = 0;
 };
 
-// Return periods of one value, by method: 1 / (1 − F(x)); +infinity where 1 − F(x)
-// is 0 (a value at or beyond a bounded distribution's upper end, or a period beyond
-// the range of a double), not-a-number for a missing method.
+// What the extended analysis tells about figures that cannot be taken at face value.
+struct ExtendedWarning {
+    enum class Kind {
+        ValueOutsideRange,      // values: the data outside the fitted distribution's range
+        LowerLimitClipped,      // rows: the periods whose lower limit was below 0
+        LimitsWithheld,         // no limits; reason: why
+        EstimateOutsideLimits,  // rows, values: the table's estimates; excess: by how much
+    };
+    Kind kind = Kind::ValueOutsideRange;
+    Method method = kGumbel;
+    std::vector<double> values;
+    std::vector<int> rows;  // indices into ReturnPeriods
+    // EstimateOutsideLimits, per row: (estimate − the nearer limit) / that limit,
+    // negative below the lower limit, positive above the upper one.
+    std::vector<double> excess;
+    std::string reason;  // LimitsWithheld, Spanish
+};
+// "value-outside-range", "lower-limit-clipped", "limits-withheld",
+// "estimate-outside-limits", and the Spanish sentence.
+const char* warningCode(ExtendedWarning::Kind kind);
+std::string describe(const ExtendedWarning& warning, char decimalSeparator);
+
+// Return periods of one value, by method: the T whose quantile on the method's curve
+// is the value (1 / (1 − F(x)) for Gumbel and SQRT-ET max, the inverse of
+// Lp3FactorCurve for Log-Pearson III); +infinity where the value lies at or beyond a
+// bounded distribution's upper end or the period is beyond the range of a double,
+// not-a-number for a missing method.
 struct ValueReturnPeriods {
     double value = 0;
     std::array<double, kMethodCount> returnPeriod{};
@@ -128,17 +211,34 @@ struct ExtendedResult {
     ExtendedOptions options;
     double z = 0;  // standard normal quantile at (1 + c)/2
 
+    // The methods' own distributions, as the results table forms them.
     std::optional<GumbelDistribution> gumbel;
     std::optional<LogPearson3Distribution> lpiii;
     std::optional<SqrtEtMaxDistribution> sqrtEtMax;
+    // The Log-Pearson III curve of the results table at any return period.
+    std::optional<Lp3FactorCurve> lpiiiCurve;
+    // The models of the limits and of the ranking (Gumbel's is gumbel); empty where
+    // the model cannot be formed (SQRT-ET max: a Cv beyond the moment table).
+    std::optional<LogPearson3Distribution> lpiiiModel;
+    std::optional<SqrtEtMaxDistribution> sqrtEtMaxModel;
 
     std::vector<ObservedValue> observed;  // by rank, largest first
     std::array<std::optional<MethodExtended>, kMethodCount> methods;
     std::vector<ValueReturnPeriods> values;  // in the order of options.values
 
-    // The refitted SQRT-ET max parameters of the bootstrap replicates that were used,
-    // kept so that the limits at any other return period need no new sampling.
+    // The refitted models of the limits' replicates that were used, in the order of
+    // the replicates, kept so that the limits at any other return period need no
+    // new sampling.
+    std::vector<GumbelDistribution> gumbelReplicates;
+    std::vector<LogPearson3Distribution> lpiiiReplicates;
     std::vector<SqrtEtParameters> sqrtEtReplicates;
+    // The models refitted to the data without one value each (the jackknife), in the
+    // order of the sorted values, for the accelerated interval.
+    std::vector<GumbelDistribution> gumbelJackknife;
+    std::vector<LogPearson3Distribution> lpiiiJackknife;
+    std::vector<SqrtEtMaxDistribution> sqrtEtJackknife;
+
+    std::vector<ExtendedWarning> warnings;
 
     bool available(Method m) const { return methods[m].has_value(); }
 };
@@ -165,10 +265,10 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& resul
 
 // The reverse query: the quantile of each method at any return period T > 1 with its
 // limits at the same level. At one of the nine return periods it gives exactly the
-// results table's quantile and limits; elsewhere the Gumbel formula, the exact
-// Pearson III factor for Log-Pearson III and the exact SQRT-ET max quantile, with the
-// limits formed the same way (SQRT-ET max from the kept replicates). Not-a-number for
-// a missing method or a T not above 1.
+// results table's quantile and limits; elsewhere the Gumbel formula, the
+// Log-Pearson III curve (Lp3FactorCurve) and the exact SQRT-ET max quantile, with the
+// limits formed the same way (the bootstrap's from the kept replicates, a lower limit
+// below 0 given as 0). Not-a-number for a missing method or a T not above 1.
 struct QuantileEstimate {
     double quantile = std::numeric_limits<double>::quiet_NaN();
     ConfidenceLimits limits;
@@ -177,7 +277,8 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& res
                                                        const ExtendedResult& extended,
                                                        double returnPeriod);
 
-// Return periods of any value by each method, as in ExtendedResult::values.
+// Return periods of any value by each method, as in ExtendedResult::values: the
+// inverse of the curve whose quantiles are shown (Log-Pearson III: of lpiiiCurve).
 ValueReturnPeriods returnPeriodsOf(const ExtendedResult& extended, double value);
 
 // Display of the extended figures, shared by the window and the command line: the

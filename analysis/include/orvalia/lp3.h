@@ -30,4 +30,29 @@ std::array<double, kPeriodCount> lp3FrequencyFactors(double skew);
 // The whole fit; fails when the skew cannot be formed or lies below -3.0.
 Result<Lp3Result, MethodUnavailable> Lp3Fit(const SampleStats& stats);
 
+// The frequency factor of the method's curve as a continuous, non-decreasing function
+// of the return period, and its inverse. At the nine tabulated periods it is the
+// table's factor interpolated by skew (lp3FrequencyFactors, the results table's
+// figure); between two of them it follows the exact Pearson III factor of the same
+// skew, mapped linearly onto the two table factors,
+//   K(T) = K_j + (K_j+1 − K_j)·(E(T) − E_j)/(E_j+1 − E_j),  E: the exact factor;
+// below 2 and above 1000 years it is the exact factor shifted to meet the table's
+// factor at 2 or 1000 years. So the return period of a value, 1/(1 − F), inverts the
+// very curve whose quantiles are shown.
+class Lp3FactorCurve {
+public:
+    explicit Lp3FactorCurve(double skew);
+    double skew() const { return skew_; }
+    // K(T) for T > 1; not-a-number otherwise.
+    double factor(double returnPeriod) const;
+    // The T with K(T) = k: +infinity beyond the curve's upper end (a bounded exact
+    // factor shifted), 1 at or below its lower end; not-a-number for a NaN k.
+    double returnPeriodOf(double k) const;
+
+private:
+    double skew_;
+    std::array<double, kPeriodCount> table_{};  // the table's factors at the nine periods
+    std::array<double, kPeriodCount> exact_{};  // the exact factors there
+};
+
 }  // namespace orvalia
