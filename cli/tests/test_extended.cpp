@@ -433,6 +433,10 @@ TEST(CliExtended, FitTableHeadsStandOverTheirFigures) {
     };
     const std::vector<std::pair<std::string, Figure>> columns = {
         {"Puesto", [](const MethodExtended& me) { return std::to_string(me.fit.rank); }},
+        {"AIC",
+         [](const MethodExtended& me) {
+             return formatNumber(me.fit.rankValue, kQuantilePattern, ',');
+         }},
         {"KS D", stat(&FitStatistics::ks)},
         {"p", p(&FitStatistics::ksP)},
         {"AD A²", stat(&FitStatistics::ad)},
@@ -442,7 +446,7 @@ TEST(CliExtended, FitTableHeadsStandOverTheirFigures) {
         {"Chi²", stat(&FitStatistics::chi2)},
         {"Clases", [](const MethodExtended& me) { return std::to_string(me.fit.chi2Classes); }},
         {"p", p(&FitStatistics::chi2P)},
-        {"p asint.", p(&FitStatistics::chi2AsymptoticP)},
+        {"p asint. (aprox.)", p(&FitStatistics::chi2AsymptoticP)},
         {"Descartadas",
          [](const MethodExtended& me) { return std::to_string(me.rejectedReplicates); }},
     };
@@ -479,16 +483,22 @@ TEST(CliExtended, FitTableHeadsStandOverTheirFigures) {
 // Computed once with mpmath 1.2.1 (mp.dps = 50) and scipy 1.10.1:
 //   SQRT-ET max  T = 1/(-mp.expm1(-k*mp.sqrt(1 + a*x)*mp.exp(-mp.sqrt(a*x))))
 //   Gumbel       T = 1/(-mp.expm1(-mp.exp(-(x - u)/s)))
-//   LP III       T = 1/scipy.stats.pearson3.sf(numpy.log10(x), g, m, sd)
+// Log-Pearson III follows the curve of its table factors, which has no outside
+// reference: its period is the one whose quantile on that curve is the value.
 TEST(CliExtended, ValueReturnPeriodsAgreeWithTheMethodsDistributions) {
     struct Reference {
         double value;
-        std::array<double, kMethodCount> years;  // Gumbel, Log-Pearson III, SQRT-ET max
+        std::array<double, kMethodCount> years;  // Gumbel, SQRT-ET max; Log-Pearson III below
     };
+    const double lpiii = std::nan("");
     const Reference references[] = {
-        {450, {67.28206528139058, 68.325907793673807, 111.64641466838635}},
-        {700, {1833.2447139088896, 525.9950195929938, 1509.6469336793603}},
+        {450, {67.28206528139058, lpiii, 111.64641466838635}},
+        {700, {1833.2447139088896, lpiii, 1509.6469336793603}},
     };
+    const AnalysisResult analysis = analysed(fixture("good.txt"));
+    ExtendedOptions options;
+    options.replicates = 100;
+    const ExtendedResult extended = extendedOf(analysis, options);
     const std::string good = fixture("good.txt");
     const std::vector<std::string> values = {"--value", "450", "--value", "700", good};
     auto args = [&](std::vector<std::string> head) {
@@ -523,7 +533,12 @@ TEST(CliExtended, ValueReturnPeriodsAgreeWithTheMethodsDistributions) {
         EXPECT_EQ(cellUnder(rows[1 + i], head[0]), shortestNumber(ref.value, '.'));
         for (int m = 0; m < kMethodCount; ++m) {
             SCOPED_TRACE(MethodNames[m]);
-            const double years = ref.years[m];
+            double years = ref.years[m];
+            if (m == kLogPearson3) {
+                years = periods[i][MethodKeys[m]].number;
+                EXPECT_NEAR(quantilesAt(analysis, extended, years)[m].quantile, ref.value,
+                            1e-9 * ref.value);
+            }
             EXPECT_NEAR(periods[i][MethodKeys[m]].number, years, 1e-9 * years);
             const auto column = std::find_if(
                 head.begin(), head.end(), [&](const TableCell& c) { return c.text == heads[m]; });
