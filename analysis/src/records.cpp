@@ -465,40 +465,13 @@ public:
         return std::nullopt;
     }
 
-    Result<Record> finish() {
+    Result<RecordInfo> finish() {
         if (!started_ || info_.dataLines == 0)
             return AnalysisError{0, "El archivo no contiene datos."};
-        Record record;
         info_.kind = RecordKind::Daily;
         info_.reduction = options_.reduction;
         info_.annualMaxima = reduceToAnnualMaxima(std::move(days_), options_.reduction);
-        int leftOut = 0;
-        for (const AnnualMaximum& year : info_.annualMaxima) {
-            if (!year.used()) {
-                ++leftOut;
-                continue;
-            }
-            const std::string shown = shortestNumber(year.value);
-            if (auto fault = valueFault(year.value, shown))
-                return AnalysisError{0, "El máximo del año hidrológico " + year.label +
-                                            ": " + *fault};
-            info_.years.push_back(year.year);
-            addToSample(record.sample, year.value);
-        }
-        const int n = record.sample.count();
-        if (n < kMinValues)
-            return AnalysisError{
-                0, "La serie da " + std::to_string(n) +
-                       (n == 1 ? " máximo anual utilizable" : " máximos anuales utilizables") +
-                       " (se dejaron fuera " + std::to_string(leftOut) +
-                       (leftOut == 1 ? " año" : " años") +
-                       " con demasiados días sin dato); se necesitan al menos " +
-                       std::to_string(kMinValues) + "."};
-        auto sample = completeSample(std::move(record.sample));
-        if (!sample) return sample.error();
-        record.sample = std::move(sample).value();
-        record.info = std::move(info_);
-        return record;
+        return std::move(info_);
     }
 
 private:
@@ -652,14 +625,35 @@ private:
     bool first_ = true;
 };
 
-Result<Record> readSeries(std::string_view bytes, const ReadOptions& options) {
-    SeriesReader reader(options);
-    PieceLines lines;
-    if (auto failure = lines.feed(bytes, true, [&](std::string_view line, long long number) {
-            return reader.line(line, number);
-        }))
-        return *failure;
-    return reader.finish();
+// The sample of a reduced series: its maxima used, in year order.
+Result<Record> seriesRecord(Result<RecordInfo> read) {
+    if (!read) return read.error();
+    Record record;
+    record.info = std::move(read).value();
+    int leftOut = 0;
+    for (const AnnualMaximum& year : record.info.annualMaxima) {
+        if (!year.used()) {
+            ++leftOut;
+            continue;
+        }
+        if (auto fault = valueFault(year.value, shortestNumber(year.value)))
+            return AnalysisError{0, "El máximo del año hidrológico " + year.label + ": " + *fault};
+        record.info.years.push_back(year.year);
+        addToSample(record.sample, year.value);
+    }
+    const int n = record.sample.count();
+    if (n < kMinValues)
+        return AnalysisError{
+            0, "La serie da " + std::to_string(n) +
+                   (n == 1 ? " máximo anual utilizable" : " máximos anuales utilizables") +
+                   " (se dejaron fuera " + std::to_string(leftOut) +
+                   (leftOut == 1 ? " año" : " años") +
+                   " con demasiados días sin dato); se necesitan al menos " +
+                   std::to_string(kMinValues) + "."};
+    auto sample = completeSample(std::move(record.sample));
+    if (!sample) return sample.error();
+    record.sample = std::move(sample).value();
+    return record;
 }
 
 }  // namespace
@@ -753,6 +747,17 @@ std::vector<AnnualMaximum> reduceToAnnualMaxima(std::vector<DayValue> days,
     return years;
 }
 
+Result<RecordInfo> readSeries(std::string_view bytes, const ReadOptions& options) {
+    if (holdsControlBytes(bytes)) return AnalysisError{0, kNotTextMessage};
+    SeriesReader reader(options);
+    PieceLines lines;
+    if (auto failure = lines.feed(bytes, true, [&](std::string_view line, long long number) {
+            return reader.line(line, number);
+        }))
+        return *failure;
+    return reader.finish();
+}
+
 std::string describeStatus(const AnnualMaximum& year, const ReductionOptions& options,
                            char sep) {
     const std::string missing =
@@ -780,7 +785,7 @@ Result<Record> readRecord(std::string_view bytes, const ReadOptions& options) {
         case RecordKind::YearValues:
             return readYearValues(bytes);
         case RecordKind::Daily:
-            return readSeries(bytes, options);
+            return seriesRecord(readSeries(bytes, options));
     }
     return readValues(bytes);
 }
@@ -837,7 +842,7 @@ Result<Record> readRecordFile(const std::string& path, const ReadOptions& option
         if (holdsControlBytes(piece)) return AnalysisError{0, kNotTextMessage};
     }
     if (auto failure = lines.feed({}, true, take)) return *failure;
-    return reader.finish();
+    return seriesRecord(reader.finish());
 }
 
 std::string recordNotice(const RecordInfo& info, char sep) {

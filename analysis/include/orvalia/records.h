@@ -113,7 +113,11 @@ inline constexpr std::uintmax_t kMaxSeriesFileBytes = std::uintmax_t{1} << 30;
 // uses no decimal point).
 Result<Record> readRecord(std::string_view bytes, const ReadOptions& options = {});
 
-// The same from a file by its path; a daily series is read in pieces, up to
+// A daily or sub-daily series' bytes read and reduced to its annual maxima, before
+// the maxima used become a sample (readRecord goes on to that).
+Result<RecordInfo> readSeries(std::string_view bytes, const ReadOptions& options = {});
+
+// readRecord from a file by its path; a daily series is read in pieces, up to
 // kMaxSeriesFileBytes, other files up to kMaxFileBytes.
 Result<Record> readRecordFile(const std::string& path, const ReadOptions& options = {});
 
