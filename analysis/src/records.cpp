@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "orvalia/numfmt.h"
@@ -29,7 +29,8 @@ std::string_view trimmed(std::string_view s) {
 // A field without the blanks and the double quotes around it.
 std::string_view fieldText(std::string_view s) {
     s = trimmed(s);
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = trimmed(s.substr(1, s.size() - 2));
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        s = trimmed(s.substr(1, s.size() - 2));
     return s;
 }
 
@@ -51,13 +52,34 @@ std::string folded(std::string_view s) {
             ++i;
         }
         switch (c) {
-            case 0xC1: case 0xE1: out += 'a'; continue;
-            case 0xC9: case 0xE9: out += 'e'; continue;
-            case 0xCD: case 0xED: out += 'i'; continue;
-            case 0xD1: case 0xF1: out += 'n'; continue;
-            case 0xD3: case 0xF3: out += 'o'; continue;
-            case 0xDA: case 0xFA: case 0xDC: case 0xFC: out += 'u'; continue;
-            default: break;
+            case 0xC1:
+            case 0xE1:
+                out += 'a';
+                continue;
+            case 0xC9:
+            case 0xE9:
+                out += 'e';
+                continue;
+            case 0xCD:
+            case 0xED:
+                out += 'i';
+                continue;
+            case 0xD1:
+            case 0xF1:
+                out += 'n';
+                continue;
+            case 0xD3:
+            case 0xF3:
+                out += 'o';
+                continue;
+            case 0xDA:
+            case 0xFA:
+            case 0xDC:
+            case 0xFC:
+                out += 'u';
+                continue;
+            default:
+                break;
         }
         out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
     }
@@ -98,7 +120,8 @@ void splitFields(std::string_view line, char separator, std::vector<std::string_
 // A whole field as a number: an optional sign, digits with one decimal mark (a
 // point, or a comma when commaAllowed) and an optional exponent. usedComma tells
 // whether the mark was a comma.
-std::optional<double> fieldNumber(std::string_view s, bool commaAllowed, bool* usedComma = nullptr) {
+std::optional<double> fieldNumber(std::string_view s, bool commaAllowed,
+                                  bool* usedComma = nullptr) {
     if (s.empty()) return std::nullopt;
     const char first = s.front();
     if (!isDigit(first) && first != '+' && first != '-' && first != '.' && first != ',')
@@ -228,17 +251,38 @@ bool namesDate(const std::string& name) {
            name == "fecha_hora" || name == "fecha y hora";
 }
 bool namesValue(const std::string& name) {
-    return name == "caudal" || name == "valor" || name == "value" || name == "flow" ||
-           name == "q";
+    return name == "caudal" || name == "valor" || name == "value" || name == "flow" || name == "q";
 }
 
-// The first content line of a file: not blank and not a comment.
-std::optional<std::pair<std::string_view, int>> firstContentLine(std::string_view bytes) {
-    const auto lines = splitLines(bytes);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (!isBlankLine(lines[i]) && !isComment(lines[i]))
-            return std::make_pair(lines[i], static_cast<int>(i) + 1);
-    return std::nullopt;
+// Calls take(line, number) for each line as splitLines gives them, until it
+// returns false; no list of the lines is made, so a large file costs no memory.
+template <typename Take>
+void forEachLine(std::string_view bytes, Take&& take) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+    long long number = 0;
+    while (!bytes.empty()) {
+        std::size_t end = 0;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+        if (!take(bytes.substr(0, end), ++number)) return;
+        std::size_t skip = end;
+        if (end < bytes.size()) {
+            skip = end + 1;
+            if (bytes[end] == '\r' && skip < bytes.size() && bytes[skip] == '\n') ++skip;
+        }
+        bytes.remove_prefix(skip);
+    }
+}
+
+// The first content line of a file, not blank and not a comment, and its number.
+std::optional<std::pair<std::string_view, long long>> firstContentLine(std::string_view bytes) {
+    std::optional<std::pair<std::string_view, long long>> found;
+    forEachLine(bytes, [&](std::string_view line, long long number) {
+        if (isBlankLine(line) || isComment(line)) return true;
+        found = std::make_pair(line, number);
+        return false;
+    });
+    return found;
 }
 
 // A header line: none of its fields is a number or a date.
@@ -292,23 +336,26 @@ RecordKind kindOf(std::string_view bytes, const ReadOptions& options) {
         for (const auto& f : fields)
             if (namesYear(columnName(f))) return RecordKind::YearValues;
     }
+    // Past the most lines that either kind may have, the file fails whichever it is:
+    // the lines before decide.
     int dataLines = 0;
     int pairs = 0;
     bool ambiguous = true;  // every pair "year,integer"
     bool increasing = true;
     int previousYear = 0;
-    const auto lines = splitLines(bytes);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (isBlankLine(lines[i]) || isComment(lines[i])) continue;
-        if (header && static_cast<int>(i) + 1 == first->second) continue;
+    forEachLine(bytes, [&](std::string_view line, long long number) {
+        if (isBlankLine(line) || isComment(line)) return true;
+        if (header && number == first->second) return true;
         ++dataLines;
-        const YearValueShape shape = yearValueShape(lines[i]);
-        if (!shape.pair) continue;
-        ++pairs;
-        ambiguous = ambiguous && shape.commaSeparated && shape.integerValue;
-        increasing = increasing && shape.year >= previousYear;
-        previousYear = shape.year;
-    }
+        const YearValueShape shape = yearValueShape(line);
+        if (shape.pair) {
+            ++pairs;
+            ambiguous = ambiguous && shape.commaSeparated && shape.integerValue;
+            increasing = increasing && shape.year >= previousYear;
+            previousYear = shape.year;
+        }
+        return dataLines <= kMaxLines;
+    });
     if (pairs == 0 || 2 * pairs < dataLines) return RecordKind::Values;
     if (ambiguous && !increasing && !header) return RecordKind::Values;
     return RecordKind::YearValues;
@@ -336,6 +383,71 @@ Result<Record> readValues(std::string_view bytes) {
 
 // ---------------------------------------------------------------- year and value
 
+// One line of a year/value file; its fault, if it has one.
+std::optional<AnalysisError> yearValueLine(std::string_view line, long long number, Record& record,
+                                           std::size_t& yearColumn, bool& headerSeen,
+                                           std::vector<std::string_view>& fields) {
+    RecordInfo& info = record.info;
+    if (isBlankLine(line)) return std::nullopt;
+    if (isComment(line)) {
+        readHeaderComment(line, info);
+        return std::nullopt;
+    }
+    if (number > kMaxLines)
+        return AnalysisError{0,
+                             "El archivo tiene más de " + std::to_string(kMaxLines) + " líneas."};
+    const char sep = separatorOf(line);
+    splitFields(line, sep, fields);
+    if (!headerSeen) {
+        headerSeen = true;
+        if (isHeader(fields)) {
+            if (fields.size() != 2)
+                return lineError(number, "el encabezado " + quoteLine(line) +
+                                             " debe nombrar dos columnas: el año y el valor.");
+            std::string units[2];
+            const std::string names[2] = {columnName(fields[0], &units[0]),
+                                          columnName(fields[1], &units[1])};
+            yearColumn = !namesYear(names[0]) && namesYear(names[1]) ? 1 : 0;
+            if (info.units.empty()) info.units = units[1 - yearColumn];
+            return std::nullopt;
+        }
+    }
+    if (fields.size() == 1) {
+        if (fieldNumber(fields[0], true))
+            return lineError(number, "el valor " + quoteLine(line) +
+                                         " no tiene año; cada línea debe tener un año y un "
+                                         "valor.");
+        return lineError(number, quoteLine(line) + " no tiene un año y un valor.");
+    }
+    if (fields.size() > 2)
+        return lineError(number, quoteLine(line) +
+                                     " tiene más de dos columnas; cada línea debe tener un "
+                                     "año y un valor.");
+    const std::string_view yearText = fields[yearColumn];
+    const std::string_view valueText = fields[1 - yearColumn];
+    const auto year = fieldInteger(yearText);
+    if (!year || *year < 1 || *year > 9999)
+        return lineError(number, "el año " + quoteLine(yearText) +
+                                     " no es un año válido (un número entero, como 1985).");
+    if (!info.years.empty() && *year <= info.years.back())
+        return lineError(number, "el año " + std::to_string(*year) +
+                                     (*year == info.years.back()
+                                          ? " se repite"
+                                          : " es anterior al de la línea de datos anterior (" +
+                                                std::to_string(info.years.back()) + ")") +
+                                     "; los años deben ir en orden creciente, sin repetirse.");
+    bool comma = false;
+    const auto value = fieldNumber(valueText, sep != ',', &comma);
+    if (!value)
+        return lineError(number, "el valor " + quoteLine(valueText) + " del año " +
+                                     std::to_string(*year) + " no es un valor numérico.");
+    if (auto fault = valueFault(*value, valueText)) return lineError(number, std::move(*fault));
+    info.decimalCommas = info.decimalCommas || comma;
+    info.years.push_back(*year);
+    addToSample(record.sample, *value);
+    return std::nullopt;
+}
+
 Result<Record> readYearValues(std::string_view bytes) {
     Record record;
     RecordInfo& info = record.info;
@@ -343,66 +455,12 @@ Result<Record> readYearValues(std::string_view bytes) {
     std::size_t yearColumn = 0;
     bool headerSeen = false;
     std::vector<std::string_view> fields;
-    const auto lines = splitLines(bytes);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        const long long number = static_cast<long long>(i) + 1;
-        if (isBlankLine(line)) continue;
-        if (isComment(line)) {
-            readHeaderComment(line, info);
-            continue;
-        }
-        if (number > kMaxLines)
-            return AnalysisError{
-                0, "El archivo tiene más de " + std::to_string(kMaxLines) + " líneas."};
-        const char sep = separatorOf(line);
-        splitFields(line, sep, fields);
-        if (!headerSeen) {
-            headerSeen = true;
-            if (isHeader(fields)) {
-                if (fields.size() != 2)
-                    return lineError(number,
-                                     "el encabezado " + quoteLine(line) +
-                                         " debe nombrar dos columnas: el año y el valor.");
-                std::string units[2];
-                const std::string names[2] = {columnName(fields[0], &units[0]),
-                                              columnName(fields[1], &units[1])};
-                yearColumn = !namesYear(names[0]) && namesYear(names[1]) ? 1 : 0;
-                if (info.units.empty()) info.units = units[1 - yearColumn];
-                continue;
-            }
-        }
-        if (fields.size() == 1) {
-            if (fieldNumber(fields[0], true))
-                return lineError(number, "el valor " + quoteLine(line) +
-                                             " no tiene año; cada línea debe tener un año y un "
-                                             "valor.");
-            return lineError(number, quoteLine(line) + " no tiene un año y un valor.");
-        }
-        if (fields.size() > 2)
-            return lineError(number, quoteLine(line) +
-                                         " tiene más de dos columnas; cada línea debe tener un "
-                                         "año y un valor.");
-        const std::string_view yearText = fields[yearColumn];
-        const std::string_view valueText = fields[1 - yearColumn];
-        const auto year = fieldInteger(yearText);
-        if (!year || *year < 1 || *year > 9999)
-            return lineError(number, "el año " + quoteLine(yearText) +
-                                         " no es un año válido (un número entero, como 1985).");
-        if (!info.years.empty() && *year <= info.years.back())
-            return lineError(number, "el año " + std::to_string(*year) +
-                                         (*year == info.years.back() ? " se repite" : " es anterior al de la línea de datos anterior (" + std::to_string(info.years.back()) + ")") +
-                                         "; los años deben ir en orden creciente, sin repetirse.");
-        bool comma = false;
-        const auto value = fieldNumber(valueText, sep != ',', &comma);
-        if (!value)
-            return lineError(number, "el valor " + quoteLine(valueText) + " del año " +
-                                         std::to_string(*year) + " no es un valor numérico.");
-        if (auto fault = valueFault(*value, valueText)) return lineError(number, std::move(*fault));
-        info.decimalCommas = info.decimalCommas || comma;
-        info.years.push_back(*year);
-        addToSample(record.sample, *value);
-    }
+    std::optional<AnalysisError> failure;
+    forEachLine(bytes, [&](std::string_view line, long long number) {
+        failure = yearValueLine(line, number, record, yearColumn, headerSeen, fields);
+        return !failure;
+    });
+    if (failure) return *failure;
     info.dataLines = record.sample.count();
     auto sample = completeSample(std::move(record.sample));
     if (!sample) return sample.error();
@@ -437,8 +495,7 @@ public:
         if (fields_.size() < needed)
             return lineError(number, quoteLine(line) + " tiene " + std::to_string(fields_.size()) +
                                          (fields_.size() == 1 ? " columna" : " columnas") +
-                                         "; se esperaban al menos " + std::to_string(needed) +
-                                         ".");
+                                         "; se esperaban al menos " + std::to_string(needed) + ".");
         const auto day = parseDate(fields_[dateColumn_]);
         if (!day)
             return lineError(number, quoteLine(fields_[dateColumn_]) +
@@ -500,8 +557,9 @@ private:
             dateColumn_ = *date;
             valueColumn_ = *value;
             if (info_.units.empty()) info_.units = units[valueColumn_];
-            const bool timeNamed = dateColumn_ + 1 < names.size() &&
-                                   (names[dateColumn_ + 1] == "hora" || names[dateColumn_ + 1] == "time");
+            const bool timeNamed =
+                dateColumn_ + 1 < names.size() &&
+                (names[dateColumn_ + 1] == "hora" || names[dateColumn_ + 1] == "time");
             dropTimeAfterDate_ = separator_ == ' ' && !timeNamed;
             return std::nullopt;
         }
@@ -514,8 +572,9 @@ private:
         };
         if ((!options_.dateColumn.empty() && !byNumber(options_.dateColumn)) ||
             (!options_.valueColumn.empty() && !byNumber(options_.valueColumn)))
-            return lineError(number, "el archivo no tiene encabezado con los nombres de las "
-                                     "columnas: indique las columnas por su número.");
+            return lineError(number,
+                             "el archivo no tiene encabezado con los nombres de las "
+                             "columnas: indique las columnas por su número.");
         dateColumn_ = options_.dateColumn.empty() ? 0 : *byNumber(options_.dateColumn);
         dropTimeAfterDate_ = separator_ == ' ';
         const bool timeColumn = !dropTimeAfterDate_ && dateColumn_ + 1 < fields_.size() &&
@@ -758,8 +817,7 @@ Result<RecordInfo> readSeries(std::string_view bytes, const ReadOptions& options
     return reader.finish();
 }
 
-std::string describeStatus(const AnnualMaximum& year, const ReductionOptions& options,
-                           char sep) {
+std::string describeStatus(const AnnualMaximum& year, const ReductionOptions& options, char sep) {
     const std::string missing =
         "faltan " + std::to_string(year.missingDays) + " de " + std::to_string(year.days) +
         " días (" + formatNumber(100.0 * year.missingDays / year.days, "0.0", sep) + " %)";
@@ -822,8 +880,9 @@ Result<Record> readRecordFile(const std::string& path, const ReadOptions& option
     }
 
     // A series is read in pieces, each line handed on as it is complete.
-    const AnalysisError tooLarge{0, "El archivo es demasiado grande: una serie diaria puede "
-                                    "tener hasta 1 GiB."};
+    const AnalysisError tooLarge{0,
+                                 "El archivo es demasiado grande: una serie diaria puede "
+                                 "tener hasta 1 GiB."};
     if (file.regular() && file.size() > kMaxSeriesFileBytes) return tooLarge;
     SeriesReader reader(options);
     PieceLines lines;
@@ -849,8 +908,8 @@ std::string recordNotice(const RecordInfo& info, char sep) {
     std::string out;
     if (info.decimalCommas)
         out +=
-            "En este archivo las comas se leyeron como separador decimal: «33,8» es treinta y "
-            "tres con ocho décimas, no 33.";
+            "En este archivo las comas se leyeron como separador decimal: por ejemplo, «33,8» "
+            "vale treinta y tres con ocho décimas, no 33.";
     if (info.kind == RecordKind::Daily && !info.annualMaxima.empty()) {
         int used = 0;
         int kept = 0;
@@ -870,9 +929,8 @@ std::string recordNotice(const RecordInfo& info, char sep) {
                    " a mano";
         if (leftOut > 0) {
             out += "; " + std::string(leftOut == 1 ? "se dejó fuera " : "se dejaron fuera ") +
-                   std::to_string(leftOut) + (leftOut == 1 ? " año" : " años") +
-                   " con más del " + shortestNumber(info.reduction.maxMissing * 100, sep) +
-                   " % de días sin dato:";
+                   std::to_string(leftOut) + (leftOut == 1 ? " año" : " años") + " con más del " +
+                   shortestNumber(info.reduction.maxMissing * 100, sep) + " % de días sin dato:";
             bool first = true;
             for (const AnnualMaximum& y : info.annualMaxima) {
                 if (y.used()) continue;

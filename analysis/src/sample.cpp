@@ -144,7 +144,6 @@ std::string quoteLine(std::string_view line) {
     return "«" + out + "»";
 }
 
-
 double log10Of(double x) { return std::log(x) / std::log(10.0); }
 
 LineValue parseLineValue(std::string_view line, bool decimalComma) {
@@ -265,7 +264,8 @@ bool holdsControlBytes(std::string_view bytes) {
 
 std::optional<std::string> valueFault(double x, std::string_view shown) {
     const std::string quoted = quoteLine(shown);
-    if (!(x > 0)) return "el valor " + quoted + " no es mayor que 0; los valores deben ser positivos.";
+    if (!(x > 0))
+        return "el valor " + quoted + " no es mayor que 0; los valores deben ser positivos.";
     if (!(x >= kSmallestValue && x <= kLargestValue))
         return "el valor " + quoted +
                " está fuera del rango admitido: los valores deben estar entre 1e-100 y 1e100.";
@@ -332,8 +332,7 @@ Result<Sample> readSample(std::string_view bytes, bool decimalComma) {
         if (!parsed.hasNumber)
             return lineError(lineNumber, quoteLine(line) + " no es un valor numérico.");
         // An overflowing number is out of range even when its sign is negative.
-        if (parsed.outOfRange)
-            return lineError(lineNumber, *valueFault(kLargestValue * 2, line));
+        if (parsed.outOfRange) return lineError(lineNumber, *valueFault(kLargestValue * 2, line));
         if (auto fault = valueFault(parsed.value, line))
             return lineError(lineNumber, std::move(*fault));
         addToSample(sample, parsed.value);

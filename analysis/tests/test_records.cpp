@@ -75,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         YearCase{"Comma", lines(yearLines(",")), 1960, 1, false},
         YearCase{"SemicolonDecimalComma", lines(yearLines(";", ",")), 1960, 1, true},
         YearCase{"TabDecimalComma", lines(yearLines("\t", ",")), 1960, 1, true},
-        YearCase{"Header", "Año;Caudal (m3/s)\r\n" + lines(yearLines(";"), "\r\n"), 1960, 1,
-                 false},
+        YearCase{"Header", "Año;Caudal (m3/s)\r\n" + lines(yearLines(";"), "\r\n"), 1960, 1, false},
         YearCase{"HeaderLatin1", "A\xD1O\tQ\n" + lines(yearLines("\t")), 1960, 1, false},
         YearCase{"Gaps", lines(yearLines(",", ".", 3)), 1960, 3, false},
         YearCase{"CommentsAndBlankLines",
@@ -123,8 +122,12 @@ std::vector<ErrorCase> errorCases() {
         // A one-value file: decimal commas and decimal points mixed.
         {"MixedMarks", oneValue(7, "12.5") + "33,8\n", 13, "mezcla comas decimales"},
         {"MixedMarksCommaFirst", "33,8\n" + oneValue(2, "12.5"), 1, "línea 4"},
-        {"NotText", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0", 11) + "\n1\n", 0,
-         "no es un archivo de texto"},
+        {"NotText",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0",
+                     11) +
+             "\n1\n",
+         0, "no es un archivo de texto"},
         {"ControlBytes", oneValue(3, "12\x01"), 0, "bytes nulos o de control"},
     };
 }
@@ -149,8 +152,8 @@ TEST(OneValue, DecimalCommasAreReadAsSuchAndSaidOnce) {
     ASSERT_TRUE(r.ok()) << describe(r.error());
     EXPECT_EQ(r.value().info.kind, RecordKind::Values);
     EXPECT_TRUE(r.value().info.decimalCommas);
-    const std::vector<double> expected = {33.8, 33.8, 12, 40.25, 150, 7,
-                                          20.5, 21.5, 22.5, 23.5, 24.5, 25.5};
+    const std::vector<double> expected = {33.8, 33.8, 12,   40.25, 150,  7,
+                                          20.5, 21.5, 22.5, 23.5,  24.5, 25.5};
     EXPECT_EQ(r.value().sample.values, expected);
     const auto a = analyzeData(lines(text));
     ASSERT_TRUE(a.ok());
@@ -176,8 +179,8 @@ TEST(OneValue, FilesWithoutCommasReadAsBefore) {
     std::vector<std::string> texts;
     for (const char* name : {"caudales-rio.txt", "lluvia-24h.txt", "caudales-quebrada.txt"})
         texts.push_back(fileBytes(std::string(ORVALIA_EXAMPLES_DIR) + "/" + name));
-    texts.push_back(lines({"12 345", "3 3 . 8", "1 2 3", "12 m3/s", "&H1F", "1.5D2", "7", "8",
-                           "9", "10"}));
+    texts.push_back(
+        lines({"12 345", "3 3 . 8", "1 2 3", "12 m3/s", "&H1F", "1.5D2", "7", "8", "9", "10"}));
     for (const std::string& text : texts) {
         const auto before = readSample(text);
         const auto now = readRecord(text);
@@ -396,9 +399,8 @@ TEST(DailySeries, FileIsStreamedWithTheSameResultAsItsBytes) {
                    "\r\n";
     ASSERT_GT(big.size(), 2u << 20);  // more than two read pieces
     const auto path = std::filesystem::temp_directory_path() /
-                      ("orvalia-series-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                              ->random_seed()) +
-                       ".csv");
+                      ("orvalia-series-" +
+                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".csv");
     for (const std::string* bytes : {&crlf, &big}) {
         std::ofstream(path, std::ios::binary) << *bytes;
         const auto fromFile = analyzeFile(path.string());

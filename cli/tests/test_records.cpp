@@ -61,8 +61,8 @@ TEST(CliRecords, YearValueFileGivesItsYears) {
     }
     clitest::writeBytes(folder / "anual.txt", text);
     clitest::writeBytes(folder / "valores.txt", values);
-    const Outcome years = run({"--format", "json", "--extended", "--replicates", "100",
-                               (folder / "anual.txt").string()});
+    const Outcome years = run(
+        {"--format", "json", "--extended", "--replicates", "100", (folder / "anual.txt").string()});
     ASSERT_EQ(years.status, 0) << years.err;
     EXPECT_EQ(years.err, "");
     const auto file = onlyFile(years);
@@ -72,9 +72,11 @@ TEST(CliRecords, YearValueFileGivesItsYears) {
                                                  "100", (folder / "valores.txt").string()}))["mean"]
                                        .number);
 
-    const Outcome textOut = run({"--extended", "--replicates", "100", (folder / "anual.txt").string()});
-    EXPECT_NE(textOut.out.find("Años del registro: de 1960 a 1973, 12 con dato; faltan 1966, 1967."),
-              std::string::npos)
+    const Outcome textOut =
+        run({"--extended", "--replicates", "100", (folder / "anual.txt").string()});
+    EXPECT_NE(
+        textOut.out.find("Años del registro: de 1960 a 1973, 12 con dato; faltan 1966, 1967."),
+        std::string::npos)
         << textOut.out;
     // Without --extended the output is that of the values alone, bar the path.
     const Outcome plain = run({(folder / "anual.txt").string()});
@@ -99,8 +101,8 @@ TEST(CliRecords, DecimalCommasAreToldOnceOnTheErrorOutput) {
         ASSERT_EQ(c.status, 0);
         EXPECT_EQ(p.err, "");
         EXPECT_EQ(c.err, (folder / "comas.txt").string() + ": En este archivo las comas se " +
-                             "leyeron como separador decimal: «33,8» es treinta y tres con ocho " +
-                             "décimas, no 33.\n");
+                             "leyeron como separador decimal: por ejemplo, «33,8» vale treinta y " +
+                             "tres con ocho décimas, no 33.\n");
         // The same figures as the file written with points.
         EXPECT_EQ(withoutPath(c.out, (folder / "comas.txt").string()),
                   withoutPath(p.out, (folder / "puntos.txt").string()))
@@ -117,8 +119,8 @@ TEST(CliRecords, DailySeriesReducedWithTheReadingOptions) {
     clitest::ScratchFolder folder;
     const std::string path = (folder / "diario.csv").string();
     clitest::writeBytes(path, dailySeries());
-    const std::vector<std::string> common = {"--format", "json", "--extended", "--replicates",
-                                             "100", "--missing-code", "-9999"};
+    const std::vector<std::string> common = {
+        "--format", "json", "--extended", "--replicates", "100", "--missing-code", "-9999"};
     auto runWith = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = common;
         args.insert(args.end(), extra.begin(), extra.end());
@@ -165,18 +167,19 @@ TEST(CliRecords, DailySeriesReducedWithTheReadingOptions) {
     EXPECT_EQ(calendar["annualMaxima"].items[0]["label"].string, "1990");
 
     // The text output shows the reduction as a table.
-    const Outcome text = run({"--extended", "--replicates", "100", "--missing-code", "-9999", path});
+    const Outcome text =
+        run({"--extended", "--replicates", "100", "--missing-code", "-9999", path});
     EXPECT_NE(text.out.find("Máximos anuales de la serie diaria por año hidrológico"),
               std::string::npos);
     EXPECT_NE(text.out.find("1995-96"), std::string::npos);
     // Without the code the first -9999 is a negative value, an error on its line.
     const Outcome noCode = run({path});
     EXPECT_EQ(noCode.status, 1);
-    EXPECT_NE(noCode.err.find("diario.csv:" +
-                              std::to_string(3 + dayNumber({1993, 12, 1}) -
-                                             dayNumber({1990, 10, 1})) +
-                              ": el valor «-9999» es negativo"),
-              std::string::npos)
+    EXPECT_NE(
+        noCode.err.find("diario.csv:" +
+                        std::to_string(3 + dayNumber({1993, 12, 1}) - dayNumber({1990, 10, 1})) +
+                        ": el valor «-9999» es negativo"),
+        std::string::npos)
         << noCode.err;
 }
 
@@ -205,7 +208,9 @@ TEST(CliRecords, ReadingOptionsAreChecked) {
 
 TEST(CliRecords, BinaryFileIsNoText) {
     clitest::ScratchFolder folder;
-    clitest::writeBytes(folder / "programa", std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10) +
+    clitest::writeBytes(folder / "programa", std::string("\x7F"
+                                                         "ELF\x02\x01\x01\0\0\0",
+                                                         10) +
                                                  std::string(200, '\0'));
     const Outcome r = run({(folder / "programa").string()});
     EXPECT_EQ(r.status, 1);

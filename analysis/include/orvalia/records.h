@@ -25,8 +25,8 @@ std::string isoDate(int dayNumber);  // "1999-10-01"
 
 // How a daily series becomes annual maxima.
 struct ReductionOptions {
-    int waterYearStart = 10;   // month the hydrological year starts on; 1: calendar years
-    double maxMissing = 0.10;  // largest share of a year's days that may be missing
+    int waterYearStart = 10;     // month the hydrological year starts on; 1: calendar years
+    double maxMissing = 0.10;    // largest share of a year's days that may be missing
     std::vector<int> keepYears;  // start years used although too many days are missing
 };
 
@@ -45,11 +45,12 @@ struct AnnualMaximum {
         TooManyMissing,  // left out
         NoData,          // no day with a value: left out, and cannot be kept
     };
-    int year = 0;        // the year it starts in
-    std::string label;   // "1999-00" (1 October 1999 to 30 September 2000), "1999" for calendar years
-    double value = 0;    // its maximum; not-a-number without data
-    int date = 0;        // dayNumber of the first day with the maximum
-    int days = 0;        // 365 or 366
+    int year = 0;  // the year it starts in
+    std::string
+        label;         // "1999-00" (1 October 1999 to 30 September 2000), "1999" for calendar years
+    double value = 0;  // its maximum; not-a-number without data
+    int date = 0;      // dayNumber of the first day with the maximum
+    int days = 0;      // 365 or 366
     int missingDays = 0;  // days absent from the file or without a value
     Status status = Status::Used;
     bool used() const { return status == Status::Used || status == Status::KeptByHand; }
@@ -93,10 +94,10 @@ struct RecordInfo {
     std::vector<int> years;  // the year of each sample value; empty when the file has none
     std::vector<AnnualMaximum> annualMaxima;  // a daily series: every year of its span
     ReductionOptions reduction;               // a daily series: as applied
-    std::string station;  // "# estacion: ..." in the header, or empty
-    std::string units;    // "# unidades: ...", or the value column's "(m3/s)"
-    bool decimalCommas = false;  // some numbers were read with a decimal comma
-    long long dataLines = 0;     // lines of data read (a daily series: observations)
+    std::string station;                      // "# estacion: ..." in the header, or empty
+    std::string units;                        // "# unidades: ...", or the value column's "(m3/s)"
+    bool decimalCommas = false;               // some numbers were read with a decimal comma
+    long long dataLines = 0;                  // lines of data read (a daily series: observations)
 };
 
 struct Record {

@@ -98,7 +98,8 @@ class DataFile {
 public:
     // Fails with a Spanish message when the path cannot be opened or is a folder.
     static Result<DataFile> open(const std::string& path);
-    DataFile(DataFile&& other) noexcept : fd_(other.fd_), regular_(other.regular_), size_(other.size_) {
+    DataFile(DataFile&& other) noexcept
+        : fd_(other.fd_), regular_(other.regular_), size_(other.size_) {
         other.fd_ = -1;
     }
     DataFile& operator=(DataFile&&) = delete;
