@@ -304,11 +304,14 @@ YearValueShape yearValueShape(std::string_view line) {
     std::vector<std::string_view> fields;
     splitFields(line, sep, fields);
     YearValueShape shape;
-    if (fields.size() != 2) return shape;
+    // More columns after a year and a value ("1960 1281.0 m3/s") still mark the line
+    // as one: the reader then names it as a line with too many columns, where the
+    // one-value rules would glue its numbers.
+    if (fields.size() < 2) return shape;
     const auto year = fieldInteger(fields[0]);
     if (!year || *year < 1000 || *year > 2999 || !fieldNumber(fields[1], sep != ',')) return shape;
     shape.pair = true;
-    shape.commaSeparated = sep == ',';
+    shape.commaSeparated = sep == ',' && fields.size() == 2;
     shape.integerValue = fieldInteger(fields[1]).has_value();
     shape.year = *year;
     return shape;

@@ -118,6 +118,8 @@ std::vector<ErrorCase> errorCases() {
         {"ValueWithoutYear", with(8, "1500.5"), 9, "no tiene año"},
         {"ZeroValue", with(3, "1963;0"), 4, "no es mayor que 0"},
         {"ThreeColumns", with(5, "1965;1500;7"), 6, "más de dos columnas"},
+        {"UnitsAfterTheValues", lines({"1960 1281.0 m3/s", "1961 1302.5 m3/s"}), 1,
+         "más de dos columnas"},
         {"TooFewYears", lines({"1960;10", "1961;12", "1962;13"}), 0, "se necesitan al menos 10"},
         // A one-value file: decimal commas and decimal points mixed.
         {"MixedMarks", oneValue(7, "12.5") + "33,8\n", 13, "mezcla comas decimales"},
