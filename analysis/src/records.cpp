@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -15,9 +16,21 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// A file is read in pieces of this size; the first tells its kind, and is checked
+// for the control bytes that no text holds.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
 // ---------------------------------------------------------------- texts
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where c first stands in s from `from`, npos when nowhere: a plain loop, quicker
+// than a call of memchr on the short fields of a line.
+std::size_t findChar(std::string_view s, char c, std::size_t from = 0) {
+    for (std::size_t i = from; i < s.size(); ++i)
+        if (s[i] == c) return i;
+    return std::string_view::npos;
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view trimmed(std::string_view s) {
@@ -98,7 +111,9 @@ char separatorOf(std::string_view line) {
 }
 
 // The fields of a line by its separator; tabs and blanks in runs count as one.
-void splitFields(std::string_view line, char separator, std::vector<std::string_view>& fields) {
+// Splitting stops after `most` fields: the columns after them are not looked at.
+void splitFields(std::string_view line, char separator, std::vector<std::string_view>& fields,
+                 std::size_t most = std::string_view::npos) {
     fields.clear();
     line = trimmed(line);
     if (separator == 0) {
@@ -106,11 +121,21 @@ void splitFields(std::string_view line, char separator, std::vector<std::string_
         return;
     }
     const bool runs = separator == ' ' || separator == '\t';
+    if (!runs) {
+        for (std::size_t start = 0;;) {
+            const std::size_t at = findChar(line, separator, start);
+            const std::string_view field = fieldText(line.substr(start, at - start));
+            fields.emplace_back(field.data(), field.size());
+            if (at == std::string_view::npos || fields.size() == most) return;
+            start = at + 1;
+        }
+    }
     std::size_t start = 0;
     for (std::size_t i = 0; i <= line.size(); ++i) {
         const bool at = i < line.size() && (runs ? isBlank(line[i]) : line[i] == separator);
         if (i < line.size() && !at) continue;
         fields.push_back(fieldText(line.substr(start, i - start)));
+        if (fields.size() == most) return;
         if (runs)
             while (i + 1 < line.size() && isBlank(line[i + 1])) ++i;
         start = i + 1;
@@ -120,25 +145,30 @@ void splitFields(std::string_view line, char separator, std::vector<std::string_
 // A whole field as a number: an optional sign, digits with one decimal mark (a
 // point, or a comma when commaAllowed) and an optional exponent. usedComma tells
 // whether the mark was a comma.
-std::optional<double> fieldNumber(std::string_view s, bool commaAllowed,
-                                  bool* usedComma = nullptr) {
-    if (s.empty()) return std::nullopt;
+bool readFieldNumber(std::string_view s, bool commaAllowed, double& out, bool* usedComma) {
+    if (s.empty()) return false;
     const char first = s.front();
     if (!isDigit(first) && first != '+' && first != '-' && first != '.' && first != ',')
-        return std::nullopt;  // from_chars would also take "inf" and "nan"
+        return false;  // from_chars would also take "inf" and "nan"
     if (first == '+') s.remove_prefix(1);
-    std::string copy;
-    const auto comma = s.find(',');
+    char copy[64];
+    const auto comma = findChar(s, ',');
     if (comma != std::string_view::npos) {
-        if (!commaAllowed || s.find('.') != std::string_view::npos) return std::nullopt;
-        copy.assign(s);
+        if (!commaAllowed || findChar(s, '.') != std::string_view::npos || s.size() > sizeof copy)
+            return false;
+        std::memcpy(copy, s.data(), s.size());
         copy[comma] = '.';
-        s = copy;
+        s = std::string_view(copy, s.size());
         if (usedComma) *usedComma = true;
     }
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
+
+std::optional<double> fieldNumber(std::string_view s, bool commaAllowed,
+                                  bool* usedComma = nullptr) {
     double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    if (!readFieldNumber(s, commaAllowed, v, usedComma)) return std::nullopt;
     return v;
 }
 
@@ -477,11 +507,23 @@ Result<Record> readYearValues(std::string_view bytes) {
 // each day, so that its memory grows with the days and not with the lines.
 class SeriesReader {
 public:
-    explicit SeriesReader(const ReadOptions& options) : options_(options) {}
+    explicit SeriesReader(const ReadOptions& options) : options_(options) {
+        for (const std::string& code : options.missingCodes)
+            missingNumbers_.push_back(fieldNumber(code, true));
+    }
 
     std::optional<AnalysisError> line(std::string_view line, long long number) {
-        if (isBlankLine(line)) return std::nullopt;
-        if (isComment(line)) {
+        auto failure = read(line, number);
+        // A fault in a line that holds control bytes is that of a file that is no text.
+        if (failure && holdsControlBytes(line)) failure = AnalysisError{0, kNotTextMessage};
+        return failure;
+    }
+
+    std::optional<AnalysisError> read(std::string_view line, long long number) {
+        std::size_t first = 0;
+        while (first < line.size() && isBlank(line[first])) ++first;
+        if (first == line.size()) return std::nullopt;
+        if (line[first] == '#') {
             readHeaderComment(line, info_);
             return std::nullopt;
         }
@@ -490,38 +532,39 @@ public:
             if (auto failure = start(line, number)) return failure;
             if (header_) return std::nullopt;
         }
-        splitFields(line, separator_, fields_);
+        const std::size_t needed = std::max(dateColumn_, valueColumn_) + 1;
+        splitFields(line, separator_, fields_, needed + (dropTimeAfterDate_ ? 1 : 0));
         if (dropTimeAfterDate_ && fields_.size() > dateColumn_ + 1 &&
             isTimeText(fields_[dateColumn_ + 1]))
             fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(dateColumn_) + 1);
-        const std::size_t needed = std::max(dateColumn_, valueColumn_) + 1;
         if (fields_.size() < needed)
             return lineError(number, quoteLine(line) + " tiene " + std::to_string(fields_.size()) +
                                          (fields_.size() == 1 ? " columna" : " columnas") +
                                          "; se esperaban al menos " + std::to_string(needed) + ".");
-        const auto day = parseDate(fields_[dateColumn_]);
-        if (!day)
+        int day = 0;
+        if (!dayOf(fields_[dateColumn_], day))
             return lineError(number, quoteLine(fields_[dateColumn_]) +
                                          " no es una fecha válida (se espera AAAA-MM-DD o "
                                          "DD/MM/AAAA, con la hora o sin ella).");
         const std::string_view text = fields_[valueColumn_];
         double value = kNaN;
-        if (!isMissing(text)) {
-            bool comma = false;
-            const auto v = fieldNumber(text, separator_ != ',', &comma);
-            if (!v)
+        bool comma = false;
+        double v = 0;
+        const bool numeric = readFieldNumber(text, separator_ != ',', v, &comma);
+        if (!isMissing(text, numeric, v)) {
+            if (!numeric)
                 return lineError(number, "el valor " + quoteLine(text) +
                                              " no es un número ni un dato faltante (vacío, NA o "
                                              "-).");
-            if (*v < 0)
+            if (v < 0)
                 return lineError(number, "el valor " + quoteLine(text) +
                                              " es negativo; si marca un dato faltante, indíquelo "
                                              "como código de dato faltante.");
             info_.decimalCommas = info_.decimalCommas || comma;
-            value = *v;
+            value = v;
         }
         ++info_.dataLines;
-        add(*day, value);
+        add(day, value);
         return std::nullopt;
     }
 
@@ -606,17 +649,41 @@ private:
         return std::nullopt;
     }
 
-    bool isMissing(std::string_view text) const {
-        if (text.empty() || text == "-" || text == "--") return true;
-        const std::string f = folded(text);
-        if (f == "na" || f == "n/a" || f == "nan") return true;
-        for (const std::string& code : options_.missingCodes) {
-            if (text == code) return true;
-            const auto a = fieldNumber(text, true);
-            const auto b = fieldNumber(code, true);
-            if (a && b && *a == *b) return true;
+    // A value text that marks a missing value: empty, NA, -, or a code of the user's
+    // (the same text, or the same number); `number` is the text read as a number.
+    bool isMissing(std::string_view text, bool numeric, double number) const {
+        if (text.empty()) return true;
+        for (std::size_t i = 0; i < options_.missingCodes.size(); ++i) {
+            if (text == options_.missingCodes[i]) return true;
+            if (numeric && missingNumbers_[i] && number == *missingNumbers_[i]) return true;
         }
-        return false;
+        if (numeric) return false;
+        if (text == "-" || text == "--") return true;
+        const std::string f = folded(text);
+        return f == "na" || f == "n/a" || f == "nan";
+    }
+
+    // The day of a date field. The lines of a sub-daily series repeat their date:
+    // the date part of the last one is remembered, and only a new one is read.
+    bool dayOf(std::string_view field, int& day) {
+        const std::size_t n = lastDateSize_;
+        if (n > 0 && field.size() >= n && std::equal(lastDate_, lastDate_ + n, field.data()) &&
+            (field.size() == n || field[n] == ' ' || field[n] == 'T')) {
+            day = lastDay_;
+            return field.size() == n || isTimeText(trimmed(field.substr(n + 1)));
+        }
+        std::size_t end = 0;
+        while (end < field.size() && field[end] != ' ' && field[end] != 'T') ++end;
+        const std::string_view date = field.substr(0, end);
+        const auto parsed = parseDate(field);
+        if (!parsed) return false;
+        day = *parsed;
+        if (date.size() <= sizeof lastDate_) {
+            std::copy(date.begin(), date.end(), lastDate_);
+            lastDateSize_ = date.size();
+            lastDay_ = day;
+        }
+        return true;
     }
 
     void add(int day, double value) {
@@ -629,6 +696,10 @@ private:
     }
 
     const ReadOptions& options_;
+    std::vector<std::optional<double>> missingNumbers_;  // each missing code as a number
+    char lastDate_[16] = {};
+    std::size_t lastDateSize_ = 0;  // 0: no date remembered
+    int lastDay_ = 0;
     RecordInfo info_;
     std::vector<DayValue> days_;
     std::vector<std::string_view> fields_;
@@ -660,15 +731,26 @@ public:
             first_ = false;
             if (data.substr(0, kBom.size()) == kBom) data.remove_prefix(kBom.size());
         }
+        // Each line ends at the first CR or LF. Most files have no CR at all: then
+        // memchr finds each LF; otherwise each byte is looked at.
         std::size_t start = 0;
-        for (std::size_t i = 0; i < data.size(); ++i) {
-            const char c = data[i];
-            if (c != '\n' && c != '\r') continue;
+        const char* const base = data.data();
+        const bool anyCr = std::memchr(base, '\r', data.size()) != nullptr;
+        while (start < data.size()) {
+            std::size_t at = start;
+            if (anyCr) {
+                while (at < data.size() && data[at] != '\n' && data[at] != '\r') ++at;
+            } else {
+                const void* lf = std::memchr(base + start, '\n', data.size() - start);
+                at = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base)
+                        : data.size();
+            }
+            if (at == data.size()) break;  // no line end: the rest waits for more
             // A CR at the end of a piece may be the first half of a CR LF.
-            if (c == '\r' && i + 1 == data.size() && !last) break;
-            if (auto failure = take(data.substr(start, i - start), ++number_)) return failure;
-            if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-            start = i + 1;
+            if (data[at] == '\r' && at + 1 == data.size() && !last) break;
+            if (auto failure = take(data.substr(start, at - start), ++number_)) return failure;
+            if (data[at] == '\r' && at + 1 < data.size() && data[at + 1] == '\n') ++at;
+            start = at + 1;
         }
         if (last) {
             if (start < data.size())
@@ -810,7 +892,9 @@ std::vector<AnnualMaximum> reduceToAnnualMaxima(std::vector<DayValue> days,
 }
 
 Result<RecordInfo> readSeries(std::string_view bytes, const ReadOptions& options) {
-    if (holdsControlBytes(bytes)) return AnalysisError{0, kNotTextMessage};
+    // Past its first piece a series is checked for control bytes only in a faulty
+    // line, as when it is read from a file.
+    if (holdsControlBytes(bytes.substr(0, kPieceBytes))) return AnalysisError{0, kNotTextMessage};
     SeriesReader reader(options);
     PieceLines lines;
     if (auto failure = lines.feed(bytes, true, [&](std::string_view line, long long number) {
@@ -839,8 +923,12 @@ std::string describeStatus(const AnnualMaximum& year, const ReductionOptions& op
 }
 
 Result<Record> readRecord(std::string_view bytes, const ReadOptions& options) {
-    if (holdsControlBytes(bytes)) return AnalysisError{0, kNotTextMessage};
-    switch (kindOf(bytes, options)) {
+    if (holdsControlBytes(bytes.substr(0, kPieceBytes))) return AnalysisError{0, kNotTextMessage};
+    const RecordKind kind = kindOf(bytes, options);
+    if (kind != RecordKind::Daily &&
+        holdsControlBytes(bytes.substr(std::min(bytes.size(), kPieceBytes))))
+        return AnalysisError{0, kNotTextMessage};
+    switch (kind) {
         case RecordKind::Values:
             return readValues(bytes);
         case RecordKind::YearValues:
@@ -857,7 +945,7 @@ Result<Record> readRecordFile(const std::string& path, const ReadOptions& option
     DataFile& file = opened.value();
 
     // The first piece tells the kind of file.
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    constexpr std::size_t kPiece = kPieceBytes;
     std::string bytes(kPiece, '\0');
     std::size_t size = 0;
     bool ended = false;
@@ -901,7 +989,6 @@ Result<Record> readRecordFile(const std::string& path, const ReadOptions& option
         if (n.value() == 0) break;
         total += n.value();
         if (total > kMaxSeriesFileBytes) return tooLarge;
-        if (holdsControlBytes(piece)) return AnalysisError{0, kNotTextMessage};
     }
     if (auto failure = lines.feed({}, true, take)) return *failure;
     return seriesRecord(reader.finish());
