@@ -735,7 +735,7 @@ public:
         // memchr finds each LF; otherwise each byte is looked at.
         std::size_t start = 0;
         const char* const base = data.data();
-        const bool anyCr = std::memchr(base, '\r', data.size()) != nullptr;
+        const bool anyCr = !data.empty() && std::memchr(base, '\r', data.size()) != nullptr;
         while (start < data.size()) {
             std::size_t at = start;
             if (anyCr) {
