@@ -350,8 +350,9 @@ YearValueShape yearValueShape(std::string_view line) {
 // The kind of a file, from its lines: a series when the first content line starts
 // with a date or a header names a date column (or a column was chosen); year and
 // value when a header names a year column or most data lines are year/value pairs.
-// "1500,3" lines are a year and a value only when the first numbers never
-// decrease: otherwise they are one-value lines written with a decimal comma.
+// "1500,3" lines, which may as well be values with a decimal comma, are a year and
+// a value only when every line is one and the first numbers go up as years do:
+// always, and with fewer missing than present in their span.
 RecordKind kindOf(std::string_view bytes, const ReadOptions& options) {
     if (!options.dateColumn.empty() || !options.valueColumn.empty()) return RecordKind::Daily;
     const auto first = firstContentLine(bytes);
@@ -375,6 +376,7 @@ RecordKind kindOf(std::string_view bytes, const ReadOptions& options) {
     int pairs = 0;
     bool ambiguous = true;  // every pair "year,integer"
     bool increasing = true;
+    int firstYear = 0;
     int previousYear = 0;
     forEachLine(bytes, [&](std::string_view line, long long number) {
         if (isBlankLine(line) || isComment(line)) return true;
@@ -384,13 +386,16 @@ RecordKind kindOf(std::string_view bytes, const ReadOptions& options) {
         if (shape.pair) {
             ++pairs;
             ambiguous = ambiguous && shape.commaSeparated && shape.integerValue;
-            increasing = increasing && shape.year >= previousYear;
+            increasing = increasing && shape.year > previousYear;
+            if (pairs == 1) firstYear = shape.year;
             previousYear = shape.year;
         }
         return dataLines <= kMaxLines;
     });
     if (pairs == 0 || 2 * pairs < dataLines) return RecordKind::Values;
-    if (ambiguous && !increasing && !header) return RecordKind::Values;
+    const bool yearsLike =
+        pairs == dataLines && increasing && previousYear - firstYear + 1 <= 2 * pairs;
+    if (ambiguous && !header && !yearsLike) return RecordKind::Values;
     return RecordKind::YearValues;
 }
 

@@ -165,15 +165,28 @@ TEST(OneValue, DecimalCommasAreReadAsSuchAndSaidOnce) {
     EXPECT_EQ(notice.find(sentence, notice.find(sentence) + 1), std::string::npos) << notice;
 }
 
-// "1500,3" lines whose first numbers go down are values with a decimal comma, not
-// years: a record's years never decrease.
-TEST(OneValue, CommaPairsWhoseFirstNumbersDecreaseAreDecimalCommas) {
-    const auto r = readRecord(lines({"1500,3", "1200,7", "2100,4", "1750,0", "1320,5", "2210,1",
-                                     "1180,9", "1999,2", "1640,6", "1405,8"}));
-    ASSERT_TRUE(r.ok()) << describe(r.error());
-    EXPECT_EQ(r.value().info.kind, RecordKind::Values);
-    EXPECT_EQ(r.value().sample.values.front(), 1500.3);
-    EXPECT_TRUE(r.value().info.years.empty());
+// "1500,3" lines are values with a decimal comma unless their first numbers go up
+// as a record's years do: always, and mostly without gaps.
+TEST(OneValue, CommaPairsAreYearsOnlyWhenTheyRunAsYears) {
+    const std::vector<std::string> unordered = {"1500,3", "1200,7", "2100,4", "1750,0", "1320,5",
+                                                "2210,1", "1180,9", "1999,2", "1640,6", "1405,8"};
+    const std::vector<std::string> sorted = {"1180,9", "1200,7", "1320,5", "1405,8", "1500,3",
+                                             "1640,6", "1750,0", "1999,2", "2100,4", "2210,1"};
+    for (const auto& text : {unordered, sorted}) {
+        const auto r = readRecord(lines(text));
+        ASSERT_TRUE(r.ok()) << describe(r.error());
+        EXPECT_EQ(r.value().info.kind, RecordKind::Values);
+        std::string first = text.front();
+        first[4] = '.';
+        EXPECT_EQ(r.value().sample.values.front(), std::stod(first));
+        EXPECT_TRUE(r.value().info.years.empty());
+    }
+    const auto years =
+        readRecord(lines({"1960,1281", "1961,1302", "1962,990", "1964,1500", "1965,870",
+                          "1966,1101", "1967,1420", "1968,1333", "1969,1250", "1970,1050"}));
+    ASSERT_TRUE(years.ok()) << describe(years.error());
+    EXPECT_EQ(years.value().info.kind, RecordKind::YearValues);
+    EXPECT_EQ(years.value().info.years[3], 1964);
 }
 
 // Files that the one-value rules read keep exactly what those rules give, bit for bit.
