@@ -330,6 +330,12 @@ struct YearValueShape {
     int year = 0;
 };
 YearValueShape yearValueShape(std::string_view line) {
+    // A year is four digits and then a separator: most one-value lines ("283.7")
+    // are told apart by their first characters alone.
+    const std::string_view t = trimmed(line);
+    if (t.size() < 6 || !std::all_of(t.begin(), t.begin() + 4, isDigit) ||
+        !(isBlank(t[4]) || t[4] == ';' || t[4] == ','))
+        return {};
     const char sep = separatorOf(line);
     std::vector<std::string_view> fields;
     splitFields(line, sep, fields);
@@ -370,6 +376,11 @@ RecordKind kindOf(std::string_view bytes, const ReadOptions& options) {
         for (const auto& f : fields)
             if (namesYear(columnName(f))) return RecordKind::YearValues;
     }
+    // A year and a value need a blank, a tab, a ';' or a ',' between them: a file
+    // with none of these, the usual one-value file, is told at once.
+    const auto holds = [&](char c) { return std::memchr(bytes.data(), c, bytes.size()); };
+    if (bytes.empty() || (!holds(' ') && !holds('\t') && !holds(';') && !holds(',')))
+        return RecordKind::Values;
     // Past the most lines that either kind may have, the file fails whichever it is:
     // the lines before decide.
     int dataLines = 0;
@@ -950,18 +961,20 @@ Result<Record> readRecordFile(const std::string& path, const ReadOptions& option
     DataFile& file = opened.value();
 
     // The first piece tells the kind of file.
+    // A small regular file is read whole in one call of its size and one byte more.
     constexpr std::size_t kPiece = kPieceBytes;
-    std::string bytes(kPiece, '\0');
+    const std::size_t first =
+        file.regular() ? static_cast<std::size_t>(std::min<std::uintmax_t>(file.size() + 1, kPiece))
+                       : kPiece;
+    std::string bytes(first, '\0');
     std::size_t size = 0;
     bool ended = false;
-    while (size < kPiece) {
-        const auto n = file.read(&bytes[size], kPiece - size);
+    while (size < first && !ended) {
+        const auto n = file.read(&bytes[size], first - size);
         if (!n) return n.error();
-        if (n.value() == 0) {
-            ended = true;
-            break;
-        }
         size += n.value();
+        // A regular file that gave the size it has is read to its end.
+        ended = n.value() == 0 || (file.regular() && size == file.size() && size < first);
     }
     bytes.resize(size);
     if (holdsControlBytes(bytes)) return AnalysisError{0, kNotTextMessage};

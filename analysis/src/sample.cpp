@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "orvalia/text.h"
 
@@ -239,6 +240,9 @@ LineValue parseLineValue(std::string_view line, bool decimalComma) {
 
 DecimalMarks decimalMarksOf(std::string_view bytes) {
     DecimalMarks marks;
+    // Without a comma anywhere no number has a decimal comma, and the points do not
+    // matter: the usual file is told by one quick look.
+    if (bytes.empty() || std::memchr(bytes.data(), ',', bytes.size()) == nullptr) return marks;
     LineCursor cursor(bytes);
     std::string_view line;
     std::string storage;
@@ -254,20 +258,23 @@ DecimalMarks decimalMarksOf(std::string_view bytes) {
 }
 
 bool holdsControlBytes(std::string_view bytes) {
+    // Without an early exit, so that the compiler can take many bytes at a time.
+    unsigned found = 0;
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1A)
-            return true;
+        const bool allowed =
+            c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A;
+        found |= static_cast<unsigned>(c < 0x20) & static_cast<unsigned>(!allowed);
     }
-    return false;
+    return found != 0;
 }
 
 std::optional<std::string> valueFault(double x, std::string_view shown) {
-    const std::string quoted = quoteLine(shown);
     if (!(x > 0))
-        return "el valor " + quoted + " no es mayor que 0; los valores deben ser positivos.";
+        return "el valor " + quoteLine(shown) +
+               " no es mayor que 0; los valores deben ser positivos.";
     if (!(x >= kSmallestValue && x <= kLargestValue))
-        return "el valor " + quoted +
+        return "el valor " + quoteLine(shown) +
                " está fuera del rango admitido: los valores deben estar entre 1e-100 y 1e100.";
     return std::nullopt;
 }

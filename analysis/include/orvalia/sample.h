@@ -58,7 +58,8 @@ LineValue parseLineValue(std::string_view line, bool decimalComma = false);
 
 // How the numbers of a one-value file mark their decimals: the first line whose
 // number has a decimal comma ("33,8", "3 3 , 8") and the first whose number has a
-// decimal point; 0 where there is none.
+// decimal point; 0 where there is none. A file without commas gives no line at all
+// (its points are not looked for).
 struct DecimalMarks {
     int firstCommaLine = 0;
     int firstPointLine = 0;
