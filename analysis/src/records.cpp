@@ -535,6 +535,9 @@ public:
         return failure;
     }
 
+    Result<RecordInfo> finish();
+
+private:
     std::optional<AnalysisError> read(std::string_view line, long long number) {
         std::size_t first = 0;
         while (first < line.size() && isBlank(line[first])) ++first;
@@ -584,16 +587,6 @@ public:
         return std::nullopt;
     }
 
-    Result<RecordInfo> finish() {
-        if (!started_ || info_.dataLines == 0)
-            return AnalysisError{0, "El archivo no contiene datos."};
-        info_.kind = RecordKind::Daily;
-        info_.reduction = options_.reduction;
-        info_.annualMaxima = reduceToAnnualMaxima(std::move(days_), options_.reduction);
-        return std::move(info_);
-    }
-
-private:
     // The first content line: a header naming the columns, or the first data line.
     std::optional<AnalysisError> start(std::string_view line, long long number) {
         separator_ = separatorOf(line);
@@ -726,6 +719,14 @@ private:
     std::size_t dateColumn_ = 0;
     std::size_t valueColumn_ = 1;
 };
+
+Result<RecordInfo> SeriesReader::finish() {
+    if (!started_ || info_.dataLines == 0) return AnalysisError{0, "El archivo no contiene datos."};
+    info_.kind = RecordKind::Daily;
+    info_.reduction = options_.reduction;
+    info_.annualMaxima = reduceToAnnualMaxima(std::move(days_), options_.reduction);
+    return std::move(info_);
+}
 
 // Hands the lines of a file read in pieces to `take`, with the line ends of
 // splitLines: CR LF, a lone CR or a lone LF; a UTF-8 byte-order mark is skipped.
