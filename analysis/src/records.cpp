@@ -375,6 +375,14 @@ RecordKind kindOf(std::string_view bytes, const ReadOptions& options) {
             if (namesDate(columnName(f))) return RecordKind::Daily;
         for (const auto& f : fields)
             if (namesYear(columnName(f))) return RecordKind::YearValues;
+        // A header of other names over lines that start with a date.
+        const auto next = firstContentLine(bytes.substr(
+            static_cast<std::size_t>(first->first.data() + first->first.size() - bytes.data())));
+        if (next) {
+            std::vector<std::string_view> nextFields;
+            splitFields(next->first, separatorOf(next->first), nextFields);
+            if (parseDate(nextFields[0])) return RecordKind::Daily;
+        }
     }
     // A year and a value need a blank, a tab, a ';' or a ',' between them: a file
     // with none of these, the usual one-value file, is told at once.
@@ -599,16 +607,24 @@ private:
             std::vector<std::string> units(fields_.size());
             for (std::size_t i = 0; i < fields_.size(); ++i)
                 names.push_back(columnName(fields_[i], &units[i]));
+            // "de la fecha" / "para la fecha": the column looked for by its usual
+            // names, or the one the user chose.
+            auto missing = [&](const std::string& chosen, const char* of, const char* usual,
+                               const char* forWhat) {
+                return lineError(
+                    number, "el encabezado " + quoteLine(line) +
+                                (chosen.empty() ? std::string(" no tiene la columna ") + of + " (" +
+                                                      usual + "), ni se indicó cuál es."
+                                                : " no tiene la columna «" + chosen +
+                                                      "» que se indicó " + forWhat + "."));
+            };
             const auto date = column(options_.dateColumn, names, namesDate);
             if (!date)
-                return lineError(number, "el encabezado " + quoteLine(line) +
-                                             " no tiene la columna de la fecha (fecha o date), ni "
-                                             "se indicó cuál es.");
+                return missing(options_.dateColumn, "de la fecha", "fecha o date", "para la fecha");
             const auto value = column(options_.valueColumn, names, namesValue);
             if (!value)
-                return lineError(number, "el encabezado " + quoteLine(line) +
-                                             " no tiene la columna del valor (caudal, valor, "
-                                             "value, flow o q), ni se indicó cuál es.");
+                return missing(options_.valueColumn, "del valor", "caudal, valor, value, flow o q",
+                               "para el valor");
             dateColumn_ = *date;
             valueColumn_ = *value;
             if (info_.units.empty()) info_.units = units[valueColumn_];
@@ -807,8 +823,8 @@ Result<Record> seriesRecord(Result<RecordInfo> read) {
         return AnalysisError{
             0, "La serie da " + std::to_string(n) +
                    (n == 1 ? " máximo anual utilizable" : " máximos anuales utilizables") +
-                   " (se dejaron fuera " + std::to_string(leftOut) +
-                   (leftOut == 1 ? " año" : " años") +
+                   (leftOut == 1 ? " (se dejó fuera 1 año"
+                                 : " (se dejaron fuera " + std::to_string(leftOut) + " años") +
                    " con demasiados días sin dato); se necesitan al menos " +
                    std::to_string(kMinValues) + "."};
     auto sample = completeSample(std::move(record.sample));

@@ -376,6 +376,15 @@ TEST(DailySeries, ColumnsByNameOrNumberAndMissingCodes) {
     const auto missingColumn = readSeries(text, options);
     ASSERT_FALSE(missingColumn.ok());
     EXPECT_EQ(missingColumn.error().line, 1);
+    EXPECT_NE(missingColumn.error().message.find("«caudal» que se indicó para el valor"),
+              std::string::npos)
+        << missingColumn.error().message;
+    // A header of other names over dated lines is a series whose columns must be named.
+    const auto otherNames = readRecord("x;y\n2001-01-01;4\n");
+    ASSERT_FALSE(otherNames.ok());
+    EXPECT_NE(otherNames.error().message.find("no tiene la columna de la fecha"),
+              std::string::npos)
+        << otherNames.error().message;
 
     const auto negative = readSeries(text);  // -9999 not declared missing
     ASSERT_FALSE(negative.ok());
