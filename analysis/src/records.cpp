@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -24,10 +25,21 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Where c first stands in s from `from`, npos when nowhere: a plain loop, quicker
-// than a call of memchr on the short fields of a line.
+// Where c first stands in s from `from`, npos when nowhere. The short fields of a
+// line are searched eight bytes at a time, in place of a call of memchr: a word
+// holds c when one of its bytes, xor c, is zero.
 std::size_t findChar(std::string_view s, char c, std::size_t from = 0) {
-    for (std::size_t i = from; i < s.size(); ++i)
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    std::size_t i = from;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, s.data() + i, 8);
+        const std::uint64_t x = word ^ pattern;
+        if ((x - kOnes) & ~x & kHighs) break;
+    }
+    for (; i < s.size(); ++i)
         if (s[i] == c) return i;
     return std::string_view::npos;
 }
@@ -569,11 +581,14 @@ private:
                                          (fields_.size() == 1 ? " columna" : " columnas") +
                                          "; se esperaban al menos " + std::to_string(needed) + ".");
         int day = 0;
-        if (!dayOf(fields_[dateColumn_], day))
+        // The fields taken apart as pointer and length, which the compiler then keeps
+        // in registers.
+        const std::string_view dateField(fields_[dateColumn_].data(), fields_[dateColumn_].size());
+        if (!dayOf(dateField, day))
             return lineError(number, quoteLine(fields_[dateColumn_]) +
                                          " no es una fecha válida (se espera AAAA-MM-DD o "
                                          "DD/MM/AAAA, con la hora o sin ella).");
-        const std::string_view text = fields_[valueColumn_];
+        const std::string_view text(fields_[valueColumn_].data(), fields_[valueColumn_].size());
         double value = kNaN;
         bool comma = false;
         double v = 0;
@@ -695,7 +710,8 @@ private:
         if (n > 0 && field.size() >= n && std::equal(lastDate_, lastDate_ + n, field.data()) &&
             (field.size() == n || field[n] == ' ' || field[n] == 'T')) {
             day = lastDay_;
-            return field.size() == n || isTimeText(trimmed(field.substr(n + 1)));
+            return field.size() == n || isTimeText(trimmed(std::string_view(field.data() + n + 1,
+                                                                            field.size() - n - 1)));
         }
         std::size_t end = 0;
         while (end < field.size() && field[end] != ' ' && field[end] != 'T') ++end;
