@@ -382,8 +382,7 @@ TEST(DailySeries, ColumnsByNameOrNumberAndMissingCodes) {
     // A header of other names over dated lines is a series whose columns must be named.
     const auto otherNames = readRecord("x;y\n2001-01-01;4\n");
     ASSERT_FALSE(otherNames.ok());
-    EXPECT_NE(otherNames.error().message.find("no tiene la columna de la fecha"),
-              std::string::npos)
+    EXPECT_NE(otherNames.error().message.find("no tiene la columna de la fecha"), std::string::npos)
         << otherNames.error().message;
 
     const auto negative = readSeries(text);  // -9999 not declared missing
