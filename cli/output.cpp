@@ -240,7 +240,7 @@ void ResultWriter::writeJson(const std::string& path, const AnalysisResult& resu
         out_ << (result.warnings.empty() && !more.empty() ? more.substr(2) : more);
     }
     out_ << "],\n";
-    if (extended) out_ << extendedJsonFields(result, *extended);
+    if (extended) out_ << extendedJsonFields(result, *extended, separator_);
     out_ << "    \"periods\": [\n";
     for (int j = 0; j < kPeriodCount; ++j) {
         out_ << "      {\"returnPeriod\": " << jsonNumber(ReturnPeriods[j])
