@@ -1,0 +1,85 @@
+#include "orvalia/dist_pe3.h"
+
+#include <boost/math/constants/constants.hpp>
+#include <boost/math/special_functions/beta.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+#include <cmath>
+
+#include "hosking.h"
+#include "math_policy.h"
+#include "pearson3.h"
+
+namespace orvalia {
+
+using detail::MathPolicy;
+using detail::Pearson3;
+
+std::optional<Pe3Distribution> Pe3Distribution::make(double mean, double stdDev, double skew) {
+    if (!std::isfinite(mean) || !std::isfinite(stdDev) || !(stdDev > 0) || !std::isfinite(skew))
+        return std::nullopt;
+    return Pe3Distribution(mean, stdDev, skew);
+}
+
+double cdf(const Pe3Distribution& d, double x) {
+    return Pearson3(d.shape()).cdf((x - d.location()) / d.scale());
+}
+
+double survival(const Pe3Distribution& d, double x) {
+    return Pearson3(d.shape()).survival((x - d.location()) / d.scale());
+}
+
+double quantile(const Pe3Distribution& d, double p) {
+    return d.location() + d.scale() * Pearson3(d.shape()).quantile(p);
+}
+
+double pdf(const Pe3Distribution& d, double x) {
+    if (std::isnan(x)) return detail::nan();
+    return Pearson3(d.shape()).density((x - d.location()) / d.scale()) / d.scale();
+}
+
+double logPdf(const Pe3Distribution& d, double x) {
+    if (std::isnan(x)) return detail::nan();
+    const double f = pdf(d, x);
+    return f > 0 ? std::log(f) : -detail::inf();
+}
+
+Support support(const Pe3Distribution& d) {
+    Support s;
+    if (Pearson3(d.shape()).isNormal()) return s;
+    const double bound = d.location() - 2 * d.scale() / d.shape();
+    if (d.shape() > 0) s.lower = bound;
+    if (d.shape() < 0) s.upper = bound;
+    return s;
+}
+
+double pe3LSkewness(double skew) {
+    if (!std::isfinite(skew)) return detail::nan();
+    if (Pearson3(skew).isNormal()) return 0;
+    const double a = 4 / (skew * skew);
+    const double t = 6 * boost::math::ibeta(a, 2 * a, 1.0 / 3, MathPolicy()) - 3;
+    return skew > 0 ? t : -t;
+}
+
+LMomentRatios pe3LMomentRatios(double skew) {
+    if (!std::isfinite(skew)) return {detail::nan(), detail::nan()};
+    if (Pearson3(skew).isNormal()) return kNormalLMomentRatios;
+    const Pearson3 standard(skew);
+    const auto m = detail::lmomentsByQuadrature([&](double f) { return standard.quantile(f); });
+    return {pe3LSkewness(skew), m.l4 / m.l2};
+}
+
+LMoments lmoments(const Pe3Distribution& d) {
+    const double g = d.shape();
+    const double rootPi = boost::math::constants::root_pi<double>();
+    double l2 = d.scale() / rootPi;  // the normal's
+    if (!Pearson3(g).isNormal()) {
+        // λ2 = σ|γ|/(2√π) · Γ(α + ½)/Γ(α), α = 4/γ².
+        const double a = 4 / (g * g);
+        l2 = d.scale() * std::fabs(g) / (2 * rootPi) /
+             boost::math::tgamma_delta_ratio(a, 0.5, MathPolicy());
+    }
+    const LMomentRatios r = pe3LMomentRatios(g);
+    return {d.location(), l2, r.tau3, r.tau4};
+}
+
+}  // namespace orvalia
