@@ -1,6 +1,7 @@
 #include "orvalia/dist_gno.h"
 
 #include <boost/math/constants/constants.hpp>
+#include <boost/math/quadrature/gauss_kronrod.hpp>
 #include <boost/math/special_functions/erf.hpp>
 #include <cmath>
 
@@ -70,16 +71,30 @@ Support support(const GnoDistribution& d) {
     return s;
 }
 
+double gnoLSkewness(double k) {
+    if (!(std::fabs(k) < kShapeLimit)) return detail::nan();
+    if (k == 0) return 0;
+    // τ3 = −sign(k)·(6/√π)·∫₀^(|k|/2) erf(x/√3)·e^(−x²) dx / erf(|k|/2).
+    const double half = std::fabs(k) / 2;
+    const double rootThird = 1 / std::sqrt(3.0);
+    const double integral = boost::math::quadrature::gauss_kronrod<double, 31>::integrate(
+        [&](double x) { return boost::math::erf(x * rootThird, MathPolicy()) * std::exp(-x * x); },
+        0.0, half, 5, 1e-13);
+    const double t = 6 / boost::math::constants::root_pi<double>() * integral /
+                     boost::math::erf(half, MathPolicy());
+    return k > 0 ? -t : t;
+}
+
 LMomentRatios gnoLMomentRatios(double k) {
     if (!(std::fabs(k) < kShapeLimit)) return {detail::nan(), detail::nan()};
     if (k == 0) return {0, kNormalLMomentRatios.tau4};
     const auto m = detail::lmomentsByQuadrature([k](double f) {
         return hoskingG(boost::math::quantile(Normal(), f), k);
     });
-    return {m.l3 / m.l2, m.l4 / m.l2};
+    return {gnoLSkewness(k), m.l4 / m.l2};
 }
 
-LMoments lmoments(const GnoDistribution& d) {
+LMoments lmoments3(const GnoDistribution& d) {
     const double k = d.shape();
     const double a = d.scale();
     const double rootPi = boost::math::constants::root_pi<double>();
@@ -87,8 +102,13 @@ LMoments lmoments(const GnoDistribution& d) {
     const double meanTerm = k == 0 ? 0 : -std::expm1(k * k / 2) / k;
     const double scaleTerm =
         k == 0 ? 1 / rootPi : std::exp(k * k / 2) * boost::math::erf(k / 2, MathPolicy()) / k;
-    const LMomentRatios r = gnoLMomentRatios(k);
-    return {d.location() + a * meanTerm, a * scaleTerm, r.tau3, r.tau4};
+    return {d.location() + a * meanTerm, a * scaleTerm, gnoLSkewness(k), detail::nan()};
+}
+
+LMoments lmoments(const GnoDistribution& d) {
+    LMoments m = lmoments3(d);
+    m.t4 = gnoLMomentRatios(d.shape()).tau4;
+    return m;
 }
 
 }  // namespace orvalia

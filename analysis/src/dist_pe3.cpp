@@ -68,7 +68,7 @@ LMomentRatios pe3LMomentRatios(double skew) {
     return {pe3LSkewness(skew), m.l4 / m.l2};
 }
 
-LMoments lmoments(const Pe3Distribution& d) {
+LMoments lmoments3(const Pe3Distribution& d) {
     const double g = d.shape();
     const double rootPi = boost::math::constants::root_pi<double>();
     double l2 = d.scale() / rootPi;  // the normal's
@@ -78,8 +78,13 @@ LMoments lmoments(const Pe3Distribution& d) {
         l2 = d.scale() * std::fabs(g) / (2 * rootPi) /
              boost::math::tgamma_delta_ratio(a, 0.5, MathPolicy());
     }
-    const LMomentRatios r = pe3LMomentRatios(g);
-    return {d.location(), l2, r.tau3, r.tau4};
+    return {d.location(), l2, pe3LSkewness(g), detail::nan()};
+}
+
+LMoments lmoments(const Pe3Distribution& d) {
+    LMoments m = lmoments3(d);
+    m.t4 = pe3LMomentRatios(d.shape()).tau4;
+    return m;
 }
 
 }  // namespace orvalia

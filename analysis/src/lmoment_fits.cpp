@@ -41,13 +41,21 @@ std::optional<double> solveShape(Tau3 tau3, double t3, double low, double high) 
     return (span.first + span.second) / 2;
 }
 
+// λ1 and λ2 of a standard member (τ4 where it comes free).
+template <typename D>
+LMoments leading(const D& d) {
+    return lmoments(d);
+}
+LMoments leading(const GnoDistribution& d) { return lmoments3(d); }
+LMoments leading(const Pe3Distribution& d) { return lmoments3(d); }
+
 // A location-scale family fitted from its standard member's L-moments: the scale
 // from the ratio of λ2's, the location from λ1.
 template <typename D, typename... Shape>
 Result<D, FitUnavailable> locationScale(const LMoments& m, Shape... shape) {
     const auto standard = D::make(0, 1, shape...);
     if (!standard) return unavailable(Reason::ParametersNotFinite);
-    const LMoments s = lmoments(*standard);
+    const LMoments s = leading(*standard);
     const double scale = m.l2 / s.l2;
     const auto d = D::make(m.l1 - scale * s.l1, scale, shape...);
     if (!d) return unavailable(Reason::ParametersNotFinite);
@@ -91,7 +99,7 @@ Result<GloDistribution, FitUnavailable> fitGloLMoments(const LMoments& m) {
 Result<GnoDistribution, FitUnavailable> fitGnoLMoments(const LMoments& m) {
     if (auto why = unusable(m)) return *why;
     if (m.t3 == 0) return locationScale<GnoDistribution>(m, 0.0);
-    const auto k = solveShape([](double k) { return gnoLMomentRatios(k).tau3; }, m.t3,
+    const auto k = solveShape(gnoLSkewness, m.t3,
                               -kGnoShapeLimit, kGnoShapeLimit);
     if (!k) return unavailable(Reason::LSkewnessOutOfRange, m.t3);
     return locationScale<GnoDistribution>(m, *k);

@@ -78,23 +78,30 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     if (!std::isfinite(gevNegativeLogLikelihood(3, theta.data(), nullptr, &problem)))
         theta[2] = 0;
 
-    std::unique_ptr<nlopt_opt_s, OptDeleter> opt(nlopt_create(NLOPT_LN_SBPLX, 3));
-    if (!opt) return unavailable(Reason::NoConvergence);
-    nlopt_set_min_objective(opt.get(), gevNegativeLogLikelihood, &problem);
-    nlopt_set_lower_bounds(opt.get(), lower.data());
-    nlopt_set_upper_bounds(opt.get(), upper.data());
-    const std::array<double, 3> steps = {0.1, 0.1, 0.05};
-    nlopt_set_initial_step(opt.get(), steps.data());
-    nlopt_set_xtol_abs1(opt.get(), 1e-11);
-    nlopt_set_ftol_rel(opt.get(), 1e-15);
-    nlopt_set_maxeval(opt.get(), 20000);
+    // BOBYQA's quadratic models reach a smooth optimum in few steps but can stall where
+    // the support's edge cuts the likelihood off; Subplex, started from BOBYQA's point
+    // with small steps, then confirms the optimum or walks on to it.
+    auto search = [&](nlopt_algorithm algorithm, const std::array<double, 3>& steps,
+                      double& best) {
+        std::unique_ptr<nlopt_opt_s, OptDeleter> opt(nlopt_create(algorithm, 3));
+        if (!opt) return NLOPT_OUT_OF_MEMORY;
+        nlopt_set_min_objective(opt.get(), gevNegativeLogLikelihood, &problem);
+        nlopt_set_lower_bounds(opt.get(), lower.data());
+        nlopt_set_upper_bounds(opt.get(), upper.data());
+        nlopt_set_initial_step(opt.get(), steps.data());
+        nlopt_set_xtol_abs1(opt.get(), 1e-10);
+        nlopt_set_ftol_rel(opt.get(), 1e-15);
+        nlopt_set_maxeval(opt.get(), 20000);
+        return nlopt_optimize(opt.get(), theta.data(), &best);
+    };
     double best = HUGE_VAL;
-    nlopt_result r = NLOPT_FAILURE;
-    // The search once more from where it stopped: a simplex can stall short of the optimum.
-    for (int round = 0; round < 2; ++round) {
-        r = nlopt_optimize(opt.get(), theta.data(), &best);
-        if (!converged(r)) return unavailable(Reason::NoConvergence);
-    }
+    const std::array<double, 3> first = theta;
+    if (search(NLOPT_LN_BOBYQA, {0.1, 0.1, 0.05}, best) < 0 || !std::isfinite(best)) theta = first;
+    const bool fromStart = theta == first;
+    const nlopt_result r = search(
+        NLOPT_LN_SBPLX, fromStart ? std::array<double, 3>{0.1, 0.1, 0.05} : std::array<double, 3>{1e-3, 1e-3, 1e-3},
+        best);
+    if (!converged(r)) return unavailable(Reason::NoConvergence);
     if (!std::isfinite(best)) return unavailable(Reason::NoConvergence);
 
     const auto d = GevDistribution::make(c + s * theta[0], s * std::exp(theta[1]), theta[2]);

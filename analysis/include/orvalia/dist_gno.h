@@ -38,7 +38,11 @@ Support support(const GnoDistribution& d);
 
 // The distribution's own L-moments (λ1, λ2, τ3, τ4).
 LMoments lmoments(const GnoDistribution& d);
+// λ1, λ2 and τ3 alone, without the quadrature that τ4 takes (τ4 is not-a-number).
+LMoments lmoments3(const GnoDistribution& d);
 // (τ3, τ4) as functions of the shape alone: a curve of the ratio diagram.
 LMomentRatios gnoLMomentRatios(double shape);
+// τ3 alone, by a one-dimensional integral (τ4 takes a quadrature of the quantile function).
+double gnoLSkewness(double shape);
 
 }  // namespace orvalia

@@ -38,6 +38,8 @@ Support support(const Pe3Distribution& d);
 // λ1 = μ, λ2 = σ·√(α/π)·Γ(α + ½)/Γ(α)/… (α = 4/γ²), τ3 = sign(γ)·(6·I_{1/3}(α, 2α) − 3)
 // and τ4 by numerical integration.
 LMoments lmoments(const Pe3Distribution& d);
+// λ1, λ2 and τ3 alone, without the quadrature that τ4 takes (τ4 is not-a-number).
+LMoments lmoments3(const Pe3Distribution& d);
 // (τ3, τ4) as functions of the skew γ; τ3 alone is cheaper.
 LMomentRatios pe3LMomentRatios(double skew);
 double pe3LSkewness(double skew);

@@ -22,8 +22,8 @@ struct MlFit {
     std::vector<FitWarning> warnings;
 };
 
-// GEV: the three parameters by NLopt's Subplex search (restarted once from its own
-// result), on values standardised by the start's location and scale, with the shape
+// GEV: the three parameters by NLopt's BOBYQA search, confirmed by its Subplex search
+// from there, on values standardised by the start's location and scale, with the shape
 // kept in [−kGevMlShapeBound, kGevMlShapeBound] (beyond 1 the likelihood has no maximum).
 inline constexpr double kGevMlShapeBound = 0.999;
 Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double>& values,
