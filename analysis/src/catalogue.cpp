@@ -140,8 +140,8 @@ Fit fitSqrtEtMaxMethod(const Sample& s) {
     const auto p = sqrtEtCvParameters(s);
     if (!p) {
         if (p.error().reason == Reason::CoefVariationTooLow)
-            return mainMethod(kSqrtEtMax, {MethodUnavailable::Reason::CoefVariationTooLow,
-                                           p.error().value, 0});
+            return mainMethod(kSqrtEtMax,
+                              {MethodUnavailable::Reason::CoefVariationTooLow, p.error().value, 0});
         return mainMethod(kSqrtEtMax, {MethodUnavailable::Reason::SqrtEtParameters, 0, 0});
     }
     return CatalogueFit{parametersOf(*SqrtEtMaxDistribution::make(p.value())), {}};
@@ -163,7 +163,7 @@ Fit fitGevMlEntry(const Sample& s) {
         const auto gumbel = fitEv1LMoments(sampleLMoments(s.values));
         if (!gumbel) return gumbel.error();
         return fitted(fitGevMl(s.values, *GevDistribution::make(gumbel.value().location(),
-                                                                 gumbel.value().scale(), 0)));
+                                                                gumbel.value().scale(), 0)));
     }
     return fitted(fitGevMl(s.values, start.value()));
 }
@@ -177,9 +177,8 @@ Fit fitEv1MlEntry(const Sample& s) {
 Fit fitSqrtEtCvEntry(const Sample& s) {
     const auto p = sqrtEtCvParameters(s);
     if (!p) return p.error();
-    return CatalogueFit{parametersOf(*SqrtEtPublishedDistribution::make(p.value().kappa,
-                                                                        p.value().alpha)),
-                        {}};
+    return CatalogueFit{
+        parametersOf(*SqrtEtPublishedDistribution::make(p.value().kappa, p.value().alpha)), {}};
 }
 
 Fit fitSqrtEtMlEntry(const Sample& s) {
@@ -198,9 +197,8 @@ constexpr CatalogueEntry entry(const char* key, const char* name, const char* di
                                std::array<const char*, kMaxParameters> names,
                                std::array<const char*, kMaxParameters> symbols,
                                Fit (*fit)(const Sample&)) {
-    return {key,         name,          distribution,      estimator,
-            count,       names,         symbols,           fit,
-            &cdfAt<D>,   &survivalAt<D>, &quantileAt<D>,   &logLikelihoodAt<D>};
+    return {key,     name, distribution, estimator,      count,          names,
+            symbols, fit,  &cdfAt<D>,    &survivalAt<D>, &quantileAt<D>, &logLikelihoodAt<D>};
 }
 
 constexpr std::array<const char*, kMaxParameters> kHosking = {"location", "scale", "shape"};
@@ -238,9 +236,8 @@ const std::array<CatalogueEntry, kCatalogueSize> kCatalogue = {
     entry<SqrtEtPublishedDistribution>("sqrtet-cv", "SQRT-ET max publicada (polinomios de Cv)",
                                        "sqrtet", "moments", 2, kSqrtEt, kKappaAlpha,
                                        fitSqrtEtCvEntry),
-    entry<SqrtEtPublishedDistribution>("sqrtet-ml",
-                                       "SQRT-ET max publicada (máxima verosimilitud)", "sqrtet",
-                                       "ml", 2, kSqrtEt, kKappaAlpha, fitSqrtEtMlEntry),
+    entry<SqrtEtPublishedDistribution>("sqrtet-ml", "SQRT-ET max publicada (máxima verosimilitud)",
+                                       "sqrtet", "ml", 2, kSqrtEt, kKappaAlpha, fitSqrtEtMlEntry),
 };
 
 }  // namespace

@@ -88,9 +88,8 @@ double gnoLSkewness(double k) {
 LMomentRatios gnoLMomentRatios(double k) {
     if (!(std::fabs(k) < kShapeLimit)) return {detail::nan(), detail::nan()};
     if (k == 0) return {0, kNormalLMomentRatios.tau4};
-    const auto m = detail::lmomentsByQuadrature([k](double f) {
-        return hoskingG(boost::math::quantile(Normal(), f), k);
-    });
+    const auto m = detail::lmomentsByQuadrature(
+        [k](double f) { return hoskingG(boost::math::quantile(Normal(), f), k); });
     return {gnoLSkewness(k), m.l4 / m.l2};
 }
 

@@ -43,8 +43,7 @@ double logPdf(const WeiDistribution& d, double x) {
     if (std::isnan(x)) return detail::nan();
     if (!(x > d.location()) || std::isinf(x)) return -detail::inf();
     const double z = (x - d.location()) / d.scale();
-    return std::log(d.shape() / d.scale()) + (d.shape() - 1) * std::log(z) -
-           std::pow(z, d.shape());
+    return std::log(d.shape() / d.scale()) + (d.shape() - 1) * std::log(z) - std::pow(z, d.shape());
 }
 
 double pdf(const WeiDistribution& d, double x) { return std::exp(logPdf(d, x)); }

@@ -21,8 +21,9 @@ inline double hoskingG(double w, double k) {
 inline double hoskingY(double z, double k) {
     if (k == 0) return z;
     const double u = -k * z;
-    if (!(u > -1)) return k > 0 ? std::numeric_limits<double>::infinity()
-                                : -std::numeric_limits<double>::infinity();
+    if (!(u > -1))
+        return k > 0 ? std::numeric_limits<double>::infinity()
+                     : -std::numeric_limits<double>::infinity();
     return -std::log1p(u) / k;
 }
 
@@ -39,10 +40,10 @@ HigherLMoments lmomentsByQuadrature(Quantile x) {
     boost::math::quadrature::tanh_sinh<double> integrator;
     constexpr double kTolerance = 1e-13;
     HigherLMoments m;
-    m.l2 = integrator.integrate([&x](double f) -> double { return x(f) * (2 * f - 1); }, 0.0,
-                                1.0, kTolerance);
-    m.l3 = integrator.integrate(
-        [&x](double f) -> double { return x(f) * ((6 * f - 6) * f + 1); }, 0.0, 1.0, kTolerance);
+    m.l2 = integrator.integrate([&x](double f) -> double { return x(f) * (2 * f - 1); }, 0.0, 1.0,
+                                kTolerance);
+    m.l3 = integrator.integrate([&x](double f) -> double { return x(f) * ((6 * f - 6) * f + 1); },
+                                0.0, 1.0, kTolerance);
     m.l4 = integrator.integrate(
         [&x](double f) -> double { return x(f) * (((20 * f - 30) * f + 12) * f - 1); }, 0.0, 1.0,
         kTolerance);

@@ -99,8 +99,7 @@ Result<GloDistribution, FitUnavailable> fitGloLMoments(const LMoments& m) {
 Result<GnoDistribution, FitUnavailable> fitGnoLMoments(const LMoments& m) {
     if (auto why = unusable(m)) return *why;
     if (m.t3 == 0) return locationScale<GnoDistribution>(m, 0.0);
-    const auto k = solveShape(gnoLSkewness, m.t3,
-                              -kGnoShapeLimit, kGnoShapeLimit);
+    const auto k = solveShape(gnoLSkewness, m.t3, -kGnoShapeLimit, kGnoShapeLimit);
     if (!k) return unavailable(Reason::LSkewnessOutOfRange, m.t3);
     return locationScale<GnoDistribution>(m, *k);
 }

@@ -75,14 +75,12 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     const std::array<double, 3> upper = {kLocationBound, kLogScaleBound, kGevMlShapeBound};
     std::array<double, 3> theta = {0, 0, std::clamp(start.shape(), lower[2], upper[2])};
     // A start whose support leaves out an observation: from the Gumbel limit instead.
-    if (!std::isfinite(gevNegativeLogLikelihood(3, theta.data(), nullptr, &problem)))
-        theta[2] = 0;
+    if (!std::isfinite(gevNegativeLogLikelihood(3, theta.data(), nullptr, &problem))) theta[2] = 0;
 
     // BOBYQA's quadratic models reach a smooth optimum in few steps but can stall where
     // the support's edge cuts the likelihood off; Subplex, started from BOBYQA's point
     // with small steps, then confirms the optimum or walks on to it.
-    auto search = [&](nlopt_algorithm algorithm, const std::array<double, 3>& steps,
-                      double& best) {
+    auto search = [&](nlopt_algorithm algorithm, const std::array<double, 3>& steps, double& best) {
         std::unique_ptr<nlopt_opt_s, OptDeleter> opt(nlopt_create(algorithm, 3));
         if (!opt) return NLOPT_OUT_OF_MEMORY;
         nlopt_set_min_objective(opt.get(), gevNegativeLogLikelihood, &problem);
@@ -99,7 +97,8 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     if (search(NLOPT_LN_BOBYQA, {0.1, 0.1, 0.05}, best) < 0 || !std::isfinite(best)) theta = first;
     const bool fromStart = theta == first;
     const nlopt_result r = search(
-        NLOPT_LN_SBPLX, fromStart ? std::array<double, 3>{0.1, 0.1, 0.05} : std::array<double, 3>{1e-3, 1e-3, 1e-3},
+        NLOPT_LN_SBPLX,
+        fromStart ? std::array<double, 3>{0.1, 0.1, 0.05} : std::array<double, 3>{1e-3, 1e-3, 1e-3},
         best);
     if (!converged(r)) return unavailable(Reason::NoConvergence);
     if (!std::isfinite(best)) return unavailable(Reason::NoConvergence);

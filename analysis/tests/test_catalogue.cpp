@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <boost/math/quadrature/tanh_sinh.hpp>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@
 #include "orvalia/dist_glo.h"
 #include "orvalia/dist_gno.h"
 #include "orvalia/dist_gpa.h"
+#include "orvalia/dist_lp3.h"
 #include "orvalia/dist_pe3.h"
+#include "orvalia/dist_sqrtet_max.h"
 #include "orvalia/dist_sqrtet_published.h"
 #include "orvalia/dist_wei.h"
 #include "orvalia/lmoment_fits.h"
@@ -212,8 +215,8 @@ TEST(Distributions, SpotValuesMatchScipy) {
         const char* what;
         double (*cdf)(double);
         double (*pdf)(double);
-        double (*q90)();
-        double x, cdf90, pdfx, ppf90;
+        double (*q)(double);
+        double x, cdfx, pdfx, p, ppf;
     };
     static const auto gev1 = *GevDistribution::make(100, 40, -0.15);
     static const auto gev2 = *GevDistribution::make(100, 40, 0.2);
@@ -222,30 +225,87 @@ TEST(Distributions, SpotValuesMatchScipy) {
     static const auto pe3 = *Pe3Distribution::make(100, 40, 1.2);
     static const auto gpa = *GpaDistribution::make(50, 40, 0.1);
     static const auto wei = *WeiDistribution::make(20, 80, 1.7);
-#define ORVALIA_SPOT(d) [](double x) { return cdf(d, x); }, [](double x) { return pdf(d, x); }, \
-                        [] { return quantile(d, 0.9); }
+    static const auto sqrtEt = *SqrtEtPublishedDistribution::make(20, 0.05);
+    static const auto sqrtEtMax = *SqrtEtMaxDistribution::make(20, 0.05);
+    static const auto lp3 = *LogPearson3Distribution::make(2.6, 0.2, 0.4);
+#define ORVALIA_SPOT(d)                                                     \
+    [](double x) { return cdf(d, x); }, [](double x) { return pdf(d, x); }, \
+        [](double p) { return quantile(d, p); }
     const Case cases[] = {
-        {"gev k<0", ORVALIA_SPOT(gev1), 180, 0.8403546588980875, 0.002810845142758255,
+        {"gev k<0", ORVALIA_SPOT(gev1), 180, 0.8403546588980875, 0.002810845142758255, 0.9,
          207.0711542869522},
-        {"gev k>0", ORVALIA_SPOT(gev2), 180, 0.9251864446470165, 0.002997604080656334,
+        {"gev k>0", ORVALIA_SPOT(gev2), 180, 0.9251864446470165, 0.002997604080656334, 0.9,
          172.48373806092576},
-        {"glo", ORVALIA_SPOT(glo), 180, 0.8432169375877985, 0.002360752388443808,
+        {"glo", ORVALIA_SPOT(glo), 180, 0.8432169375877985, 0.002360752388443808, 0.9,
          210.3691147830719},
-        {"gno", ORVALIA_SPOT(gno), 180, 0.9171714809983016, 0.0019076728255943223,
+        {"gno", ORVALIA_SPOT(gno), 180, 0.9171714809983016, 0.0019076728255943223, 0.9,
          171.83621658677683},
-        {"pe3", ORVALIA_SPOT(pe3), 180, 0.9553324244620726, 0.0014027451420806619,
+        {"pe3", ORVALIA_SPOT(pe3), 180, 0.9553324244620726, 0.0014027451420806619, 0.9,
          153.61869398221646},
-        {"gpa", ORVALIA_SPOT(gpa), 120, 0.8539372458205748, 0.0044261440660431865,
+        {"gpa", ORVALIA_SPOT(gpa), 120, 0.8539372458205748, 0.0044261440660431865, 0.9,
          132.2687061102874},
-        {"wei", ORVALIA_SPOT(wei), 120, 0.7680713968501605, 0.005761694880822584,
+        {"wei", ORVALIA_SPOT(wei), 120, 0.7680713968501605, 0.005761694880822584, 0.9,
          150.6646288425451},
+        // mpmath: the densities as numerical derivatives of the CDFs, the quantiles by findroot.
+        {"sqrtet published", ORVALIA_SPOT(sqrtEt), 150, 0.0079484948202618293,
+         0.00025697476537000972, 0.99, 1997.2626322225742},
+        {"sqrtEtMax", ORVALIA_SPOT(sqrtEtMax), 150, 0.023045323011479988, 0.00053761992033424117,
+         0.99, 1957.3374123717617},
+        // scipy: pearson3(skew = 0.4, loc = 2.6, scale = 0.2) of log10 x, density / (x ln 10).
+        {"lpiii", ORVALIA_SPOT(lp3), 700, 0.8855293855730657, 0.0005186636358030637, 0.99,
+         1327.632346324526},
     };
 #undef ORVALIA_SPOT
     for (const Case& c : cases) {
-        expectRelative(c.cdf(c.x), c.cdf90, 1e-12, c.what);
+        expectRelative(c.cdf(c.x), c.cdfx, 1e-12, c.what);
         expectRelative(c.pdf(c.x), c.pdfx, 1e-11, c.what);
-        expectRelative(c.q90(), c.ppf90, 1e-12, c.what);
+        expectRelative(c.q(c.p), c.ppf, 1e-12, c.what);
     }
+}
+
+// The ends of the range: the quantiles of 0 and 1 are the support's bounds, the CDF
+// is 0 and 1 there and beyond, the density is 0 outside, and no probability outside
+// [0, 1] has a quantile.
+template <typename D>
+void expectEnds(const D& d, const std::string& what) {
+    const Support s = support(d);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_DOUBLE_EQ(quantile(d, 0), s.lower) << what;
+    EXPECT_DOUBLE_EQ(quantile(d, 1), s.upper) << what;
+    EXPECT_EQ(cdf(d, -inf), 0) << what;
+    EXPECT_EQ(cdf(d, inf), 1) << what;
+    EXPECT_EQ(survival(d, inf), 0) << what;
+    if (std::isfinite(s.lower)) {
+        EXPECT_EQ(cdf(d, s.lower - 1), 0) << what;
+        EXPECT_EQ(logPdf(d, s.lower - 1), -inf) << what;
+    }
+    if (std::isfinite(s.upper)) {
+        EXPECT_EQ(cdf(d, s.upper + 1), 1) << what;
+        EXPECT_EQ(logPdf(d, s.upper + 1), -inf) << what;
+    }
+    EXPECT_TRUE(std::isnan(quantile(d, -0.1))) << what;
+    EXPECT_TRUE(std::isnan(quantile(d, 1.1))) << what;
+}
+
+TEST(Distributions, EndsOfTheRangeAreTheSupport) {
+    for (double k : {-0.3, 0.0, 0.3}) {
+        const std::string shape = " k=" + std::to_string(k);
+        expectEnds(*GevDistribution::make(100, 40, k), "gev" + shape);
+        expectEnds(*GloDistribution::make(100, 40, k), "glo" + shape);
+        expectEnds(*GnoDistribution::make(100, 40, k), "gno" + shape);
+        expectEnds(*GpaDistribution::make(100, 40, k), "gpa" + shape);
+        expectEnds(*Pe3Distribution::make(100, 40, 4 * k), "pe3" + shape);
+    }
+    expectEnds(*WeiDistribution::make(20, 80, 1.7), "wei");
+    expectEnds(*GumbelDistribution::make(100, 40), "ev1");
+    expectEnds(*SqrtEtPublishedDistribution::make(20, 0.05), "sqrtet");
+    // Parameters that make no distribution.
+    EXPECT_FALSE(GevDistribution::make(100, 0, 0.1));
+    EXPECT_FALSE(GevDistribution::make(100, 40, -1));
+    EXPECT_FALSE(GloDistribution::make(100, 40, 1));
+    EXPECT_FALSE(WeiDistribution::make(100, 40, 0));
+    EXPECT_FALSE(SqrtEtPublishedDistribution::make(0, 0.05));
+    EXPECT_FALSE(Pe3Distribution::make(100, 40, NAN));
 }
 
 TEST(Distributions, GevReachesTheGumbelLimitSmoothly) {
@@ -282,8 +342,8 @@ TEST(Catalogue, EveryEntryRoundTripsItsQuantiles) {
 
 TEST(Catalogue, TableListsTheMainMethodsFirstAndEveryKeyOnce) {
     const std::vector<std::string> keys = {
-        "gumbel",   "lpiii",    "sqrtEtMax", "gev-lmom", "gev-ml",    "ev1-lmom",  "ev1-ml",
-        "glo-lmom", "gno-lmom", "pe3-lmom",  "gpa-lmom", "wei-lmom",  "sqrtet-cv", "sqrtet-ml"};
+        "gumbel",   "lpiii",    "sqrtEtMax", "gev-lmom", "gev-ml",   "ev1-lmom",  "ev1-ml",
+        "glo-lmom", "gno-lmom", "pe3-lmom",  "gpa-lmom", "wei-lmom", "sqrtet-cv", "sqrtet-ml"};
     ASSERT_EQ(catalogue().size(), keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const CatalogueEntry& e = catalogue()[i];
@@ -339,15 +399,23 @@ TEST(MaximumLikelihood, MatchesEvdAndScipy) {
         double logLikelihood;
     };
     const Case cases[] = {
-        {"rio", "gev-ml", {360.85747631564652238, 127.92653161940616258, -0.17640731438322285},
+        {"rio",
+         "gev-ml",
+         {360.85747631564652238, 127.92653161940616258, -0.17640731438322285},
          -339.58471316253997},
-        {"quebrada30", "gev-ml", {11.121891004370754175, 5.230575288890827679, -0.056415917698015669},
+        {"quebrada30",
+         "gev-ml",
+         {11.121891004370754175, 5.230575288890827679, -0.056415917698015669},
          -98.173731257614136},
         {"rio", "ev1-ml", {373.86122780163697, 139.34714959366497, NAN}, -340.7582860067879},
-        {"quebrada30", "ev1-ml", {11.2818445090124424, 5.3656165830021703, NAN},
+        {"quebrada30",
+         "ev1-ml",
+         {11.2818445090124424, 5.3656165830021703, NAN},
          -98.205313095366748},
         {"rio", "sqrtet-ml", {82.1499565354178, 0.1132831946930211, NAN}, -339.4923120931313},
-        {"quebrada30", "sqrtet-ml", {26.46165019206951, 2.396680070255995, NAN},
+        {"quebrada30",
+         "sqrtet-ml",
+         {26.46165019206951, 2.396680070255995, NAN},
          -98.07594705681805},
     };
     for (const Case& c : cases) {
@@ -371,8 +439,8 @@ TEST(MaximumLikelihood, MatchesEvdAndScipy) {
 
 TEST(MaximumLikelihood, GevLogLikelihoodIsEvdsDeviance) {
     // fgev's deviance 679.16942632521068 at its estimate for the river: ln L = −deviance/2.
-    const auto d = *GevDistribution::make(360.85747631564652238, 127.92653161940616258,
-                                          -0.17640731438322285);
+    const auto d =
+        *GevDistribution::make(360.85747631564652238, 127.92653161940616258, -0.17640731438322285);
     const auto l = logLikelihood(d, rio());
     ASSERT_TRUE(l.ok());
     EXPECT_NEAR(l.value(), -679.16942632521068 / 2, 1e-9);
@@ -478,8 +546,8 @@ TEST(SqrtEtCv, PolynomialsGiveBackTheSampleCoefficientOfVariation) {
         ASSERT_TRUE(fit.ok());
         const auto d = *SqrtEtPublishedDistribution::make(fit.value().parameters[0],
                                                           fit.value().parameters[1]);
-        const double mean = integrator.integrate(
-            [&](double f) -> double { return quantile(d, f); }, 0.0, 1.0, 1e-10);
+        const double mean = integrator.integrate([&](double f) -> double { return quantile(d, f); },
+                                                 0.0, 1.0, 1e-10);
         const double square = integrator.integrate(
             [&](double f) -> double { return std::pow(quantile(d, f), 2); }, 0.0, 1.0, 1e-10);
         const double cv = std::sqrt(square - mean * mean) / mean;

@@ -11,16 +11,16 @@ namespace orvalia {
 
 struct FitUnavailable {
     enum class Reason {
-        TooFewValues,          // value: the number of values
-        NoVariation,           // the values do not vary (L-scale 0)
-        LSkewnessOutOfRange,   // value: the sample's t3, beyond what the distribution reaches
-        WeibullLSkewness,      // value: the sample's t3, at or below −0.1699
-        CoefVariationTooLow,   // value: the coefficient of variation
-        NonPositiveValue,      // value: the first value at or below 0
-        ParametersNotFinite,   // the estimate is not a usable set of parameters
-        NoConvergence,         // the likelihood's maximum was not found
-        OutsideSupport,        // value: an observation outside the fitted range
-        MainMethod,            // method, main: the reason of one of the main window's methods
+        TooFewValues,         // value: the number of values
+        NoVariation,          // the values do not vary (L-scale 0)
+        LSkewnessOutOfRange,  // value: the sample's t3, beyond what the distribution reaches
+        WeibullLSkewness,     // value: the sample's t3, at or below −0.1699
+        CoefVariationTooLow,  // value: the coefficient of variation
+        NonPositiveValue,     // value: the first value at or below 0
+        ParametersNotFinite,  // the estimate is not a usable set of parameters
+        NoConvergence,        // the likelihood's maximum was not found
+        OutsideSupport,       // value: an observation outside the fitted range
+        MainMethod,           // method, main: the reason of one of the main window's methods
     };
     Reason reason = Reason::ParametersNotFinite;
     double value = 0;

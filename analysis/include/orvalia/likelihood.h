@@ -36,8 +36,8 @@ struct InformationCriteria {
 InformationCriteria informationCriteria(double logLikelihood, int parameterCount, int count);
 
 template <typename Distribution>
-Result<InformationCriteria, FitUnavailable> informationCriteria(
-    const Distribution& d, const std::vector<double>& values) {
+Result<InformationCriteria, FitUnavailable> informationCriteria(const Distribution& d,
+                                                                const std::vector<double>& values) {
     const auto l = logLikelihood(d, values);
     if (!l) return l.error();
     return informationCriteria(l.value(), parameterCount(d), static_cast<int>(values.size()));

@@ -34,6 +34,7 @@ LMoments sampleLMomentsOfSorted(const std::vector<double>& sorted);
 // The points of the ratio diagram that belong to no curve.
 inline constexpr LMomentRatios kGumbelLMomentRatios = {0.16992500144231236,   // log2(9/8)
                                                        0.15037499278843819};  // 16 − 10·log2 3
-inline constexpr LMomentRatios kNormalLMomentRatios = {0.0, 0.12260171954089094};  // 30/π·atan√2 − 9
+inline constexpr LMomentRatios kNormalLMomentRatios = {0.0,
+                                                       0.12260171954089094};  // 30/π·atan√2 − 9
 
 }  // namespace orvalia

@@ -138,3 +138,33 @@ spots = [
 ]
 for key, d, x in spots:
     print(f"spot {key} {d.kwds} x={x}: cdf {d.cdf(x)!r} pdf {d.pdf(x)!r} ppf(0.9) {d.ppf(0.9)!r}")
+
+# The two SQRT-ET forms and Log-Pearson III: densities as mpmath's numerical derivative
+# of each CDF (independent of the closed-form densities), quantiles by mpmath.findroot.
+import mpmath as mpm
+mpm.mp.dps = 30
+
+
+def sqrtet_published_cdf(x, kappa, alpha):
+    t = mpm.sqrt(alpha * x)
+    return mpm.exp(-kappa * (1 + t) * mpm.exp(-t))
+
+
+def sqrtet_max_cdf(x, kappa, alpha):
+    return mpm.exp(-kappa * mpm.sqrt(1 + alpha * x) * mpm.exp(-mpm.sqrt(alpha * x)))
+
+
+for name, F, kappa, alpha, x in (("sqrtet-published", sqrtet_published_cdf, 20, 0.05, 150),
+                                 ("sqrtEtMax", sqrtet_max_cdf, 20, 0.05, 150)):
+    kappa, alpha = mpm.mpf(kappa), mpm.mpf(alpha)
+    cdf = F(x, kappa, alpha)
+    pdf = mpm.diff(lambda v: F(v, kappa, alpha), x)
+    q99 = mpm.findroot(lambda v: F(v, kappa, alpha) - mpm.mpf("0.99"), 300)
+    print(f"spot {name} kappa={kappa} alpha={alpha} x={x}: cdf {mpm.nstr(cdf, 17)} "
+          f"pdf {mpm.nstr(pdf, 17)} ppf(0.99) {mpm.nstr(q99, 17)}")
+
+# Log-Pearson III: log10 x ~ pearson3(skew, loc, scale); f(x) = g(log10 x)/(x ln 10).
+lp3 = stats.pearson3(skew=0.4, loc=2.6, scale=0.2)
+x = 700.0
+print(f"spot lpiii skew=0.4 loc=2.6 scale=0.2 x={x}: cdf {lp3.cdf(np.log10(x))!r} "
+      f"pdf {lp3.pdf(np.log10(x)) / (x * np.log(10))!r} ppf(0.99) {10 ** lp3.ppf(0.99)!r}")
