@@ -52,9 +52,28 @@ Support support(const Pe3Distribution& d) {
     return s;
 }
 
+namespace {
+
+// Below this |γ| the incomplete beta function of shape 4/γ² loses more digits (about
+// 5e-10 of τ3 here, 3e-8 at 0.01, all of them below 1e-5) than the series
+// τ3 = γ/√(12π)·(1 + c2·γ² + c4·γ⁴) leaves out (under 1e-13 of τ3). The series' leading
+// term is the normal limit of Γ(α + ½)/Γ(α) and the incomplete beta function; c2 and c4
+// were fitted to τ3 computed by tanh-sinh quadrature of the quantile function at
+// γ = 0.03 to 0.3, whose residuals were under 4e-10.
+constexpr double kSeriesSkew = 0.003;
+constexpr double kSeriesC2 = 0.01273148;
+constexpr double kSeriesC4 = -0.00163371;
+
+}  // namespace
+
 double pe3LSkewness(double skew) {
     if (!std::isfinite(skew)) return detail::nan();
     if (Pearson3(skew).isNormal()) return 0;
+    if (std::fabs(skew) < kSeriesSkew) {
+        const double g2 = skew * skew;
+        const double rootTwelvePi = std::sqrt(12 * boost::math::constants::pi<double>());
+        return skew / rootTwelvePi * (1 + g2 * (kSeriesC2 + g2 * kSeriesC4));
+    }
     const double a = 4 / (skew * skew);
     const double t = 6 * boost::math::ibeta(a, 2 * a, 1.0 / 3, MathPolicy()) - 3;
     return skew > 0 ? t : -t;

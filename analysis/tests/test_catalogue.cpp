@@ -14,6 +14,7 @@
 #include <boost/math/quadrature/tanh_sinh.hpp>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,36 @@ TEST(Distributions, EndsOfTheRangeAreTheSupport) {
     EXPECT_FALSE(Pe3Distribution::make(100, 40, NAN));
 }
 
+// The closed-form L-moments of a distribution against a quadrature of its quantiles.
+template <typename D>
+void expectOwnLMoments(const D& d, const std::string& what) {
+    boost::math::quadrature::tanh_sinh<double> integrator;
+    auto lambda = [&](auto weight) {
+        return integrator.integrate([&](double f) -> double { return quantile(d, f) * weight(f); },
+                                    0.0, 1.0, 1e-12);
+    };
+    const LMoments m = lmoments(d);
+    const double l2 = lambda([](double f) { return 2 * f - 1; });
+    expectRelative(m.l1, lambda([](double) { return 1.0; }), 1e-9, what + " l1");
+    expectRelative(m.l2, l2, 1e-9, what + " l2");
+    EXPECT_NEAR(m.t3, lambda([](double f) { return (6 * f - 6) * f + 1; }) / l2, 1e-9) << what;
+    EXPECT_NEAR(m.t4, lambda([](double f) { return ((20 * f - 30) * f + 12) * f - 1; }) / l2, 1e-9)
+        << what;
+}
+
+TEST(Distributions, ClosedFormLMomentsHoldNearAndAwayFromTheLimits) {
+    for (double k : {-0.3, -1e-3, 1e-6, 0.0, 0.2}) {
+        const std::string shape = " k=" + std::to_string(k);
+        expectOwnLMoments(*GevDistribution::make(100, 40, k), "gev" + shape);
+        expectOwnLMoments(*GloDistribution::make(100, 40, k), "glo" + shape);
+        expectOwnLMoments(*GnoDistribution::make(100, 40, k), "gno" + shape);
+        expectOwnLMoments(*GpaDistribution::make(100, 40, k), "gpa" + shape);
+        expectOwnLMoments(*Pe3Distribution::make(100, 40, 5 * k), "pe3" + shape);
+    }
+    expectOwnLMoments(*WeiDistribution::make(20, 80, 1.7), "wei");
+    expectOwnLMoments(*GumbelDistribution::make(100, 40), "ev1");
+}
+
 TEST(Distributions, GevReachesTheGumbelLimitSmoothly) {
     const auto gumbel = *GumbelDistribution::make(100, 40);
     for (double k : {0.0, 1e-12, -1e-12, 1e-8}) {
@@ -336,6 +367,28 @@ TEST(Catalogue, EveryEntryRoundTripsItsQuantiles) {
                 EXPECT_NEAR(e.survival(p, x), 1 - f, 1e-9) << e.key << " " << data << " " << f;
                 expectRelative(e.quantile(p, e.cdf(p, x)), x, 1e-7, e.key);
             }
+        }
+    }
+}
+
+TEST(Catalogue, EveryEntryFitsBootstrapReplicates) {
+    // Resamples of the stream's 34 values, drawn with a fixed generator, as the bootstrap
+    // refits them: each fit gives finite parameters whose quantiles invert the CDF.
+    const auto bytes = readFileBytes(std::string(ORVALIA_EXAMPLES_DIR) + "/caudales-quebrada.txt");
+    const auto values = readSample(bytes.value()).value().values;
+    std::mt19937_64 generator(20261222);
+    for (int b = 0; b < 60; ++b) {
+        std::vector<double> replicate;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            replicate.push_back(values[generator() % values.size()]);
+        const Sample s = sampleOf(replicate);
+        for (const CatalogueEntry& e : catalogue()) {
+            const auto fit = e.fit(s);
+            ASSERT_TRUE(fit.ok()) << e.key << " " << b << ": " << describe(fit.error(), ',');
+            const Parameters& p = fit.value().parameters;
+            for (int i = 0; i < e.parameterCount; ++i)
+                ASSERT_TRUE(std::isfinite(p[i])) << e.key << " " << b;
+            for (double f : {0.5, 0.99}) EXPECT_NEAR(e.cdf(p, e.quantile(p, f)), f, 1e-9) << e.key;
         }
     }
 }

@@ -35,8 +35,9 @@ double pdf(const Pe3Distribution& d, double x);
 double logPdf(const Pe3Distribution& d, double x);  // −infinity outside the support
 Support support(const Pe3Distribution& d);
 
-// λ1 = μ, λ2 = σ·√(α/π)·Γ(α + ½)/Γ(α)/… (α = 4/γ²), τ3 = sign(γ)·(6·I_{1/3}(α, 2α) − 3)
-// and τ4 by numerical integration.
+// λ1 = μ, λ2 = σ·|γ|/(2√π)·Γ(α + ½)/Γ(α) with α = 4/γ² (σ/√π at γ = 0),
+// τ3 = sign(γ)·(6·I_{1/3}(α, 2α) − 3) (I the regularised incomplete beta function), and τ4
+// by tanh-sinh quadrature of the quantile function.
 LMoments lmoments(const Pe3Distribution& d);
 // λ1, λ2 and τ3 alone, without the quadrature that τ4 takes (τ4 is not-a-number).
 LMoments lmoments3(const Pe3Distribution& d);
