@@ -524,6 +524,24 @@ TEST(MaximumLikelihood, WarnsOfABoundOptimumAndALargeShapeOnAShortRecord) {
     }
 }
 
+TEST(MaximumLikelihood, SaysSoWhenTheSearchFindsNoMaximum) {
+    // Starts so far from the river's optimum (α near 0.11 for SQRT-ET, 139 for EV1) that
+    // the searched range does not hold it: no estimate, and the reason.
+    const auto sqrtEt = fitSqrtEtPublishedMl(rio(), *SqrtEtPublishedDistribution::make(1, 1e-12));
+    ASSERT_FALSE(sqrtEt.ok());
+    EXPECT_EQ(sqrtEt.error().reason, FitUnavailable::Reason::NoConvergence);
+    const auto ev1 = fitEv1Ml(rio(), *GumbelDistribution::make(400, 1e7));
+    ASSERT_FALSE(ev1.ok());
+    EXPECT_EQ(ev1.error().reason, FitUnavailable::Reason::NoConvergence);
+    EXPECT_NE(describe(ev1.error(), ',').find("no convergió"), std::string::npos);
+    // Values the distribution cannot take.
+    const auto negative =
+        fitSqrtEtPublishedMl({3, -1, 4}, *SqrtEtPublishedDistribution::make(1, 1));
+    ASSERT_FALSE(negative.ok());
+    EXPECT_EQ(negative.error().reason, FitUnavailable::Reason::NonPositiveValue);
+    EXPECT_EQ(negative.error().value, -1);
+}
+
 TEST(InformationCriteria, AicAndBicOrEmptyWithTheReason) {
     const CatalogueEntry& gev = *findCatalogueEntry("gev-ml");
     const auto fit = gev.fit(sampleOf(rio()));
