@@ -1,0 +1,16 @@
+// Density and support of the main method's SQRT-ET max distribution (declared in
+// distributions.h), F(x) = exp(−κ·√(1 + αx)·e^(−√(αx))), for the likelihood: with
+// t = √(αx), f(x) = κ·(α/2)·e^(−t)·(√(1 + t²)/t − 1/√(1 + t²))·F(x) for x > 0.
+#pragma once
+
+#include "orvalia/dist_support.h"
+#include "orvalia/distributions.h"
+
+namespace orvalia {
+
+constexpr int parameterCount(const SqrtEtMaxDistribution&) { return 2; }
+double pdf(const SqrtEtMaxDistribution& d, double x);
+double logPdf(const SqrtEtMaxDistribution& d, double x);
+Support support(const SqrtEtMaxDistribution& d);
+
+}  // namespace orvalia

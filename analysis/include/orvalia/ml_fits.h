@@ -1,0 +1,43 @@
+// Estimators by maximum likelihood. Each starts from a given fit (the L-moment fit
+// of the same distribution, or for SQRT-ET max its Cv-polynomial fit) and either
+// converges or fails with NoConvergence; an optimum that lies at a parameter's
+// bound, or a GEV shape beyond ±0.5 on fewer than kShortRecord values, is returned
+// with its warning.
+#pragma once
+
+#include <vector>
+
+#include "orvalia/dist_ev1.h"
+#include "orvalia/dist_gev.h"
+#include "orvalia/dist_sqrtet_published.h"
+#include "orvalia/fit_errors.h"
+#include "orvalia/result.h"
+
+namespace orvalia {
+
+template <typename Distribution>
+struct MlFit {
+    Distribution distribution;
+    double logLikelihood = 0;
+    std::vector<FitWarning> warnings;
+};
+
+// GEV: the three parameters by NLopt's BOBYQA search, confirmed by its Subplex search
+// from there, on values standardised by the start's location and scale, with the shape
+// kept in [−kGevMlShapeBound, kGevMlShapeBound] (beyond 1 the likelihood has no maximum).
+inline constexpr double kGevMlShapeBound = 0.999;
+Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double>& values,
+                                                        const GevDistribution& start);
+
+// EV1: the scale from the likelihood equation α = x̄ − Σx·e^(−x/α) / Σe^(−x/α) by TOMS 748
+// root finding, the location then in closed form.
+Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
+                                                           const GumbelDistribution& start);
+
+// SQRT-ET max, published form: for a given α the likelihood is greatest at
+// κ = n / Σ(1 + t_i)e^(−t_i), t_i = √(αx_i); the profile likelihood of ln α is then
+// maximised by Brent's method. All values must be positive.
+Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
+    const std::vector<double>& values, const SqrtEtPublishedDistribution& start);
+
+}  // namespace orvalia

@@ -1,0 +1,208 @@
+#include "orvalia/ml_fits.h"
+
+#include <nlopt.h>
+
+#include <algorithm>
+#include <array>
+#include <boost/math/tools/minima.hpp>
+#include <boost/math/tools/roots.hpp>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <numeric>
+
+#include "math_policy.h"
+#include "orvalia/likelihood.h"
+
+namespace orvalia {
+
+namespace {
+
+using Reason = FitUnavailable::Reason;
+
+FitUnavailable unavailable(Reason reason, double value = 0) { return {reason, value, kGumbel, {}}; }
+
+// Bounds of the standardised GEV search: location and log-scale in units of the start.
+constexpr double kLocationBound = 50;
+constexpr double kLogScaleBound = 10;
+// An optimum this close to a bound lies at it.
+constexpr double kAtBound = 1e-6;
+
+struct GevProblem {
+    std::vector<double> z;  // the values standardised by the start
+};
+
+double gevNegativeLogLikelihood(unsigned, const double* theta, double*, void* data) {
+    const auto& z = static_cast<const GevProblem*>(data)->z;
+    const auto d = GevDistribution::make(theta[0], std::exp(theta[1]), theta[2]);
+    if (!d) return HUGE_VAL;
+    double sum = 0;
+    for (double v : z) {
+        const double term = logPdf(*d, v);
+        if (!std::isfinite(term)) return HUGE_VAL;
+        sum -= term;
+    }
+    return sum;
+}
+
+struct OptDeleter {
+    void operator()(nlopt_opt o) const { nlopt_destroy(o); }
+};
+
+bool converged(nlopt_result r) {
+    return r == NLOPT_SUCCESS || r == NLOPT_FTOL_REACHED || r == NLOPT_XTOL_REACHED;
+}
+
+void addShapeWarning(std::vector<FitWarning>& warnings, double k, std::size_t n) {
+    if (std::fabs(k) > kLargeShape && n < static_cast<std::size_t>(kShortRecord))
+        warnings.push_back({FitWarning::Kind::LargeShape, k});
+}
+
+}  // namespace
+
+Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double>& values,
+                                                        const GevDistribution& start) {
+    if (values.size() < 4)
+        return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
+    const double c = start.location();
+    const double s = start.scale();
+    GevProblem problem;
+    problem.z.reserve(values.size());
+    for (double x : values) problem.z.push_back((x - c) / s);
+
+    const std::array<double, 3> lower = {-kLocationBound, -kLogScaleBound, -kGevMlShapeBound};
+    const std::array<double, 3> upper = {kLocationBound, kLogScaleBound, kGevMlShapeBound};
+    std::array<double, 3> theta = {0, 0, std::clamp(start.shape(), lower[2], upper[2])};
+    // A start whose support leaves out an observation: from the Gumbel limit instead.
+    if (!std::isfinite(gevNegativeLogLikelihood(3, theta.data(), nullptr, &problem))) theta[2] = 0;
+
+    // BOBYQA's quadratic models reach a smooth optimum in few steps but can stall where
+    // the support's edge cuts the likelihood off; Subplex, started from BOBYQA's point
+    // with small steps, then confirms the optimum or walks on to it.
+    auto search = [&](nlopt_algorithm algorithm, const std::array<double, 3>& steps, double& best) {
+        std::unique_ptr<nlopt_opt_s, OptDeleter> opt(nlopt_create(algorithm, 3));
+        if (!opt) return NLOPT_OUT_OF_MEMORY;
+        nlopt_set_min_objective(opt.get(), gevNegativeLogLikelihood, &problem);
+        nlopt_set_lower_bounds(opt.get(), lower.data());
+        nlopt_set_upper_bounds(opt.get(), upper.data());
+        nlopt_set_initial_step(opt.get(), steps.data());
+        nlopt_set_xtol_abs1(opt.get(), 1e-10);
+        nlopt_set_ftol_rel(opt.get(), 1e-15);
+        nlopt_set_maxeval(opt.get(), 20000);
+        return nlopt_optimize(opt.get(), theta.data(), &best);
+    };
+    double best = HUGE_VAL;
+    const std::array<double, 3> first = theta;
+    if (search(NLOPT_LN_BOBYQA, {0.1, 0.1, 0.05}, best) < 0 || !std::isfinite(best)) theta = first;
+    const bool fromStart = theta == first;
+    const nlopt_result r = search(
+        NLOPT_LN_SBPLX,
+        fromStart ? std::array<double, 3>{0.1, 0.1, 0.05} : std::array<double, 3>{1e-3, 1e-3, 1e-3},
+        best);
+    if (!converged(r)) return unavailable(Reason::NoConvergence);
+    if (!std::isfinite(best)) return unavailable(Reason::NoConvergence);
+
+    const auto d = GevDistribution::make(c + s * theta[0], s * std::exp(theta[1]), theta[2]);
+    if (!d) return unavailable(Reason::ParametersNotFinite);
+    MlFit<GevDistribution> fit{*d, -best - static_cast<double>(values.size()) * std::log(s), {}};
+    for (int i = 0; i < 3; ++i)
+        if (theta[i] - lower[i] < kAtBound || upper[i] - theta[i] < kAtBound)
+            fit.warnings.push_back({FitWarning::Kind::AtParameterBound, static_cast<double>(i)});
+    addShapeWarning(fit.warnings, d->shape(), values.size());
+    return fit;
+}
+
+Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
+                                                           const GumbelDistribution& start) {
+    if (values.size() < 2)
+        return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
+    const double low = *std::min_element(values.begin(), values.end());
+    const double n = static_cast<double>(values.size());
+    // Values measured from the smallest, so that no weight e^(−u/α) overflows.
+    std::vector<double> u;
+    u.reserve(values.size());
+    for (double x : values) u.push_back(x - low);
+    const double meanU = std::accumulate(u.begin(), u.end(), 0.0) / n;
+    if (!(meanU > 0)) return unavailable(Reason::NoVariation);
+    auto score = [&](double a) {
+        double w = 0, uw = 0;
+        for (double v : u) {
+            const double e = std::exp(-v / a);
+            w += e;
+            uw += v * e;
+        }
+        return a - meanU + uw / w;
+    };
+    double a0 = start.scale() / 100;
+    double a1 = start.scale() * 100;
+    if (!(score(a0) < 0) || !(score(a1) > 0)) return unavailable(Reason::NoConvergence);
+    std::uintmax_t iterations = 200;
+    const auto span = boost::math::tools::toms748_solve(
+        score, a0, a1, boost::math::tools::eps_tolerance<double>(52), iterations,
+        detail::MathPolicy());
+    if (iterations >= 200) return unavailable(Reason::NoConvergence);
+    const double a = (span.first + span.second) / 2;
+    double w = 0;
+    for (double v : u) w += std::exp(-v / a);
+    const auto d = GumbelDistribution::make(low - a * std::log(w / n), a);
+    if (!d) return unavailable(Reason::ParametersNotFinite);
+    const auto l = logLikelihood(*d, values);
+    if (!l) return l.error();
+    return MlFit<GumbelDistribution>{*d, l.value(), {}};
+}
+
+Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
+    const std::vector<double>& values, const SqrtEtPublishedDistribution& start) {
+    if (values.size() < 2)
+        return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
+    for (double x : values)
+        if (!(x > 0)) return unavailable(Reason::NonPositiveValue, x);
+    const double n = static_cast<double>(values.size());
+    // The negative profile log-likelihood of ln α, less constants:
+    // −(n ln(n / Σ(1 + t)e^(−t)) + n ln(α/2) − Σt − n).
+    auto profile = [&](double logAlpha) {
+        const double alpha = std::exp(logAlpha);
+        double h = 0, t = 0;
+        for (double x : values) {
+            const double ti = std::sqrt(alpha * x);
+            h += (1 + ti) * std::exp(-ti);
+            t += ti;
+        }
+        return -(n * std::log(n / h) + n * std::log(alpha / 2) - t - n);
+    };
+    // A coarse scan over e^±8 around the start for the best basin, then Brent's method in it.
+    constexpr int kSteps = 64;
+    constexpr double kReach = 8;
+    const double centre = std::log(start.alpha());
+    const double step = 2 * kReach / kSteps;
+    int bestStep = 0;
+    double bestValue = HUGE_VAL;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double v = profile(centre - kReach + i * step);
+        if (v < bestValue) {
+            bestValue = v;
+            bestStep = i;
+        }
+    }
+    if (!std::isfinite(bestValue) || bestStep == 0 || bestStep == kSteps)
+        return unavailable(Reason::NoConvergence);
+    const double from = centre - kReach + (bestStep - 1) * step;
+    std::uintmax_t iterations = 200;
+    const auto found = boost::math::tools::brent_find_minima(
+        profile, from, from + 2 * step, std::numeric_limits<double>::digits / 2, iterations);
+    if (iterations >= 200) return unavailable(Reason::NoConvergence);
+    const double alpha = std::exp(found.first);
+    double h = 0;
+    for (double x : values) {
+        const double ti = std::sqrt(alpha * x);
+        h += (1 + ti) * std::exp(-ti);
+    }
+    const auto d = SqrtEtPublishedDistribution::make(n / h, alpha);
+    if (!d) return unavailable(Reason::ParametersNotFinite);
+    const auto l = logLikelihood(*d, values);
+    if (!l) return l.error();
+    return MlFit<SqrtEtPublishedDistribution>{*d, l.value(), {}};
+}
+
+}  // namespace orvalia
