@@ -40,6 +40,11 @@ _orvalia_cli() {
             COMPREPLY+=($(compgen -W '-' -- "$cur"))
             return
             ;;
+        --threads)
+            # A count of threads; the processors of this machine offered.
+            COMPREPLY=($(compgen -W "$(nproc 2>/dev/null)" -- "$cur"))
+            return
+            ;;
         --seed | --value)
             # A number of the user's own.
             return
@@ -53,7 +58,7 @@ _orvalia_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--format --report --extended --plotting-position
-            --confidence --replicates --seed --value --files-from --help --version' -- "$cur"))
+            --confidence --replicates --seed --value --files-from --threads --help --version' -- "$cur"))
         return
     fi
 
