@@ -397,39 +397,32 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     ResultWriter writer(options.format, out, decimalSeparator, options.extended.enabled);
     writer.begin();
     bool anyFailed = false;
-    // The files are analysed and rendered a window at a time on the pool, then
-    // written in their order: the same bytes as one after the other.
+    // The files are analysed and rendered on the pool, and written in their order as
+    // soon as each is due: the same bytes as one after the other.
     const std::vector<std::string>& files = options.dataFiles;
     const unsigned wanted = options.threads > 0 ? options.threads : defaultThreadCount();
-    ThreadPool pool(static_cast<unsigned>(
-        std::max<std::size_t>(1, std::min<std::size_t>(wanted, files.size()))));
-    const std::size_t window = std::size_t{16} * pool.threads();
-    std::vector<FileOutcome> outcomes(std::min(window, files.size()));
-    for (std::size_t first = 0; first < files.size(); first += window) {
-        const std::size_t count = std::min(window, files.size() - first);
-        pool.parallelFor(count, [&](std::size_t i, unsigned) {
-            outcomes[i] = analyseFile(files[first + i], options, writer, decimalSeparator);
-        });
-        for (std::size_t i = 0; i < count; ++i) {
-            const FileOutcome& outcome = outcomes[i];
+    ThreadPool pool(static_cast<unsigned>(std::clamp<std::size_t>(files.size(), 1, wanted)));
+    parallelForOrdered(
+        pool, files.size(), std::size_t{16} * pool.threads(),
+        [&](std::size_t i, unsigned) {
+            return analyseFile(files[i], options, writer, decimalSeparator);
+        },
+        [&](std::size_t, const FileOutcome& outcome) {
             if (!outcome.messages.empty()) {
                 out.flush();  // keeps each message after the output of the files before it
                 err << outcome.messages;
             }
             anyFailed |= !outcome.analysed;
-            if (!outcome.analysed) continue;
+            if (!outcome.analysed) return;
             writer.writeBlock(outcome.block);
-            if (outcome.report) {
-                if (const auto failure =
-                        writeFileAtomically(*options.reportPath, *outcome.report)) {
-                    out.flush();
-                    err << *options.reportPath << ": no se pudo guardar el informe: " << *failure
-                        << '\n';
-                    anyFailed = true;
-                }
+            if (!outcome.report) return;
+            if (const auto failure = writeFileAtomically(*options.reportPath, *outcome.report)) {
+                out.flush();
+                err << *options.reportPath << ": no se pudo guardar el informe: " << *failure
+                    << '\n';
+                anyFailed = true;
             }
-        }
-    }
+        });
     writer.end();
     if (!out) {
         err << "orvalia-cli: no se pudo escribir la salida.\n";

@@ -1,7 +1,5 @@
 // The pool of threads: every item run exactly once, the same results with any number of
 // threads, one item at a time per worker, errors and cancelling not lost.
-#include "orvalia/parallel.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "orvalia/parallel.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ TEST(ThreadPool, RunsEveryIndexOnceWithTheSameResultsForAnyNumberOfThreads) {
         std::vector<std::uint64_t> expected(count);
         for (std::size_t i = 0; i < count; ++i) expected[i] = itemValue(i);
         for (const unsigned threads : {1u, 2u, 4u, 7u}) {
-            SCOPED_TRACE(std::to_string(count) + " items, " + std::to_string(threads) +
-                         " threads");
+            SCOPED_TRACE(std::to_string(count) + " items, " + std::to_string(threads) + " threads");
             ThreadPool pool(threads);
             ASSERT_EQ(pool.threads(), threads);
             std::vector<std::atomic<int>> runs(count);
@@ -178,6 +177,66 @@ TEST(ThreadPool, TheFreeFunctionAndTheDefaultCountUseAtLeastOneThread) {
     orvalia::parallelFor(seen.size(), 0, [&](std::size_t i, unsigned) { seen[i] += 1; });
     EXPECT_EQ(seen, std::vector<int>(300, 1));
     orvalia::parallelFor(0, 8, [&](std::size_t, unsigned) { ADD_FAILURE(); });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParallelForOrdered, ConsumesEveryResultOnceInOrderWithABoundedNumberWaiting) {
+    for (const unsigned threads : {1u, 4u}) {
+        for (const std::size_t ahead : {1u, 3u, 64u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(ahead));
+            ThreadPool pool(threads);
+            std::vector<std::size_t> order;
+            std::vector<std::uint64_t> values;
+            std::atomic<long> waiting{0};
+            std::atomic<long> mostWaiting{0};
+            std::atomic<bool> twoAtOnce{false};
+            std::atomic<bool> inConsume{false};
+            orvalia::parallelForOrdered(
+                pool, 500, ahead,
+                [&](std::size_t i, unsigned) {
+                    const long now = ++waiting;
+                    long most = mostWaiting.load();
+                    while (now > most && !mostWaiting.compare_exchange_weak(most, now)) {
+                    }
+                    return itemValue(i);
+                },
+                [&](std::size_t i, std::uint64_t v) {
+                    if (inConsume.exchange(true)) twoAtOnce = true;
+                    order.push_back(i);
+                    values.push_back(v);
+                    --waiting;
+                    inConsume = false;
+                });
+            ASSERT_EQ(order.size(), 500u);
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                ASSERT_EQ(order[i], i);
+                ASSERT_EQ(values[i], itemValue(i));
+            }
+            EXPECT_FALSE(twoAtOnce);
+            EXPECT_LE(mostWaiting.load(), static_cast<long>(ahead));
+        }
+    }
+}
+
+TEST(ParallelForOrdered, AFailureIsRethrownAndNothingAfterItIsConsumed) {
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        ThreadPool pool(threads);
+        std::vector<std::size_t> consumed;
+        EXPECT_THROW(orvalia::parallelForOrdered(
+                         pool, 2000, 8,
+                         [&](std::size_t i, unsigned) {
+                             if (i == 300) throw std::runtime_error("300");
+                             return i;
+                         },
+                         [&](std::size_t, std::size_t i) { consumed.push_back(i); }),
+                     std::runtime_error);
+        ASSERT_EQ(consumed.size(), 300u);
+        for (std::size_t i = 0; i < consumed.size(); ++i) ASSERT_EQ(consumed[i], i);
+    }
 }
 
 }  // namespace

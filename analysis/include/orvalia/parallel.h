@@ -13,6 +13,7 @@
 // on the calling thread alone (no deadlock, same results).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -101,6 +102,59 @@ private:
     unsigned busy_ = 0;
     bool quit_ = false;
 };
+
+// Runs produce(index, worker) for every index from 0 to count - 1 on the pool, and
+// hands each result to consume(index, result) in the order of the indices: consume is
+// called for index 0, then 1, and so on, never two at once, on whichever thread
+// finished the result that was due (so it may write to a stream that the caller
+// owns). At most `ahead` results (at least one) wait to be consumed: a worker that
+// would get further ahead of the consumed ones waits. Errors as for
+// ThreadPool::parallelFor (the results after the failed one are not consumed).
+template <typename Produce, typename Consume>
+void parallelForOrdered(ThreadPool& pool, std::size_t count, std::size_t ahead, Produce&& produce,
+                        Consume&& consume) {
+    using Result = std::decay_t<decltype(produce(std::size_t{}, 0u))>;
+    if (ahead == 0) ahead = 1;
+    std::vector<Result> slots(std::min(ahead, count));
+    std::vector<char> ready(slots.size(), 0);
+    std::mutex mutex;
+    std::condition_variable room;
+    std::size_t consumed = 0;  // the indices below it were consumed
+    bool consuming = false;    // a thread is consuming
+    bool aborted = false;      // an item failed: no more waiting
+    pool.parallelFor(count, [&](std::size_t index, unsigned worker) {
+        const std::size_t slot = index % slots.size();
+        std::unique_lock<std::mutex> lock(mutex);
+        room.wait(lock, [&] { return aborted || index < consumed + slots.size(); });
+        if (aborted) return;
+        lock.unlock();
+        try {
+            slots[slot] = produce(index, worker);
+            lock.lock();
+            ready[slot] = 1;
+            if (consuming || index != consumed) return;
+            consuming = true;
+            while (consumed < count && ready[consumed % slots.size()]) {
+                const std::size_t next = consumed;
+                const std::size_t due = next % slots.size();
+                lock.unlock();
+                consume(next, slots[due]);
+                slots[due] = Result();
+                lock.lock();
+                ready[due] = 0;
+                ++consumed;
+                room.notify_all();
+            }
+            consuming = false;
+        } catch (...) {
+            if (!lock.owns_lock()) lock.lock();
+            aborted = true;
+            consuming = false;
+            room.notify_all();
+            throw;
+        }
+    });
+}
 
 // One job on a pool of its own: fn(index, worker) for every index from 0 to count - 1;
 // threads = 0 means defaultThreadCount(), and no more threads than items are started.
