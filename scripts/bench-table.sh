@@ -118,8 +118,6 @@ row "orvalia-cli --format csv, 1000 archivos, 1 hilo" "$(median csv "$work/batch
   "$(median floor "$work/batch")" ms 2
 row "orvalia-cli (texto), 1000 archivos" "$(median text "$work/batch")" \
   "$(median floor "$work/batch")" ms 2.5
-row "orvalia-cli --format csv, 1000 archivos, instrucciones" "$csv_instructions" \
-  "$floor_instructions" M 2
 row "lo mismo con 4 hilos, frente a 1 hilo (4 núcleos)" "$(median csv4 "$work/threads")" \
   "$(median csv1 "$work/threads")" ms 0.35
 row "análisis completo, 500 valores" "$(gbench BM_AnalyzeData500Values)" \
@@ -143,4 +141,9 @@ if [ -s "$work/xvfb" ]; then
     "$(awk -v k="$(rss bare "$work/xvfb")" 'BEGIN { print k / 1024 }')" MB 1.2
 else
   row "RSS máximo, Xvfb" "" "" MB 1.2
+fi
+if [ -n "$csv_instructions" ] && [ -n "$floor_instructions" ]; then
+  echo
+  awk -v a="$csv_instructions" -v b="$floor_instructions" 'BEGIN {
+    printf "Instrucciones (callgrind), 1000 archivos: orvalia-cli --format csv --threads 1 %.1f M, suelo %.1f M (%.2f×)\n", a, b, a / b }'
 fi
