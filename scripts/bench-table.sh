@@ -27,9 +27,10 @@ floor=$build/bench/orvalia-floor-reader
 interleave=$build/bench/orvalia-bench-interleave
 generator=$build/bench/orvalia-make-stations
 benchmark=$build/bench/orvalia-bench
+scaling=$build/bench/orvalia-bench-scaling
 window=$build/ui/orvalia
 bare=$build/ui/orvalia-minimal-window
-for program in "$cli" "$floor" "$interleave" "$generator" "$benchmark"; do
+for program in "$cli" "$floor" "$interleave" "$generator" "$benchmark" "$scaling"; do
   [ -x "$program" ] || { echo "bench-table: no está $program (cmake --preset bench)" >&2; exit 1; }
 done
 
@@ -52,10 +53,13 @@ pinned "$interleave" --runs "$runs" --warmup 3 -- \
   csv "$cli" --threads 1 --format csv "${files[@]}" :: \
   text "$cli" --threads 1 "${files[@]}" :: \
   floor "$floor" "${files[@]}" >"$work/batch"
-# The same batch on 1 and on 4 threads, given the same 4 cores.
+# The same batch on 1 and on 4 threads, given the same 4 cores, and beside it what
+# those cores give to the floor reader and to a plain loop split over 4 threads.
 taskset -c "$cpus" "$interleave" --runs "$runs" --warmup 3 -- \
   csv1 "$cli" --threads 1 --format csv "${files[@]}" :: \
-  csv4 "$cli" --threads 4 --format csv "${files[@]}" >"$work/threads"
+  csv4 "$cli" --threads 4 --format csv "${files[@]}" :: \
+  floor1 "$floor" --threads 1 "${files[@]}" :: floor4 "$floor" --threads 4 "${files[@]}" :: \
+  loop1 "$scaling" 1 :: loop4 "$scaling" 4 >"$work/threads"
 # Instructions (callgrind's count, the same in every run), when valgrind is there.
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
@@ -120,6 +124,10 @@ row "orvalia-cli (texto), 1000 archivos" "$(median text "$work/batch")" \
   "$(median floor "$work/batch")" ms 2.5
 row "lo mismo con 4 hilos, frente a 1 hilo (4 núcleos)" "$(median csv4 "$work/threads")" \
   "$(median csv1 "$work/threads")" ms 0.35
+row "(el suelo con 4 hilos, frente a 1 hilo)" "$(median floor4 "$work/threads")" \
+  "$(median floor1 "$work/threads")" ms 0.35
+row "(la máquina: un bucle aritmético, 4 hilos frente a 1)" "$(median loop4 "$work/threads")" \
+  "$(median loop1 "$work/threads")" ms 0.25
 row "análisis completo, 500 valores" "$(gbench BM_AnalyzeData500Values)" \
   "$(gbench BM_FromChars500Values)" µs 2
 row "análisis completo, 40 valores" "$(gbench BM_AnalyzeData40Values)" \
