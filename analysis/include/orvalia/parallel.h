@@ -109,7 +109,8 @@ private:
 // finished the result that was due (so it may write to a stream that the caller
 // owns). At most `ahead` results (at least one) wait to be consumed: a worker that
 // would get further ahead of the consumed ones waits. Errors as for
-// ThreadPool::parallelFor (the results after the failed one are not consumed).
+// ThreadPool::parallelFor; every result before the failed index is consumed, none
+// after it.
 template <typename Produce, typename Consume>
 void parallelForOrdered(ThreadPool& pool, std::size_t count, std::size_t ahead, Produce&& produce,
                         Consume&& consume) {
@@ -119,15 +120,18 @@ void parallelForOrdered(ThreadPool& pool, std::size_t count, std::size_t ahead, 
     std::vector<char> ready(slots.size(), 0);
     std::mutex mutex;
     std::condition_variable room;
-    std::size_t consumed = 0;  // the indices below it were consumed
-    bool consuming = false;    // a thread is consuming
-    bool aborted = false;      // an item failed: no more waiting
+    std::size_t consumed = 0;                             // the indices below it were consumed
+    bool consuming = false;                               // a thread is consuming
+    std::size_t failedAt = static_cast<std::size_t>(-1);  // the lowest index that failed
     pool.parallelFor(count, [&](std::size_t index, unsigned worker) {
         const std::size_t slot = index % slots.size();
         std::unique_lock<std::mutex> lock(mutex);
-        room.wait(lock, [&] { return aborted || index < consumed + slots.size(); });
-        if (aborted) return;
+        // The items before a failed one still run, so that every result before it is
+        // consumed; those after it are dropped.
+        room.wait(lock, [&] { return index > failedAt || index < consumed + slots.size(); });
+        if (index > failedAt) return;
         lock.unlock();
+        std::size_t current = index;  // the item being produced or consumed
         try {
             slots[slot] = produce(index, worker);
             lock.lock();
@@ -135,10 +139,10 @@ void parallelForOrdered(ThreadPool& pool, std::size_t count, std::size_t ahead, 
             if (consuming || index != consumed) return;
             consuming = true;
             while (consumed < count && ready[consumed % slots.size()]) {
-                const std::size_t next = consumed;
-                const std::size_t due = next % slots.size();
+                current = consumed;
+                const std::size_t due = current % slots.size();
                 lock.unlock();
-                consume(next, slots[due]);
+                consume(current, slots[due]);
                 slots[due] = Result();
                 lock.lock();
                 ready[due] = 0;
@@ -148,7 +152,7 @@ void parallelForOrdered(ThreadPool& pool, std::size_t count, std::size_t ahead, 
             consuming = false;
         } catch (...) {
             if (!lock.owns_lock()) lock.lock();
-            aborted = true;
+            failedAt = std::min(failedAt, current);
             consuming = false;
             room.notify_all();
             throw;
