@@ -13,6 +13,7 @@
 
 #include "atomic_file.h"
 #include "orvalia/analysis.h"
+#include "orvalia/parallel.h"
 #include "orvalia/version.h"
 #include "output.h"
 
@@ -22,7 +23,8 @@ namespace {
 
 constexpr const char* kUsageLine =
     "Uso: orvalia-cli [--format text|csv|json] [--report ARCHIVO] [--extended [OPCIONES]]\n"
-    "                 [OPCIONES DE LECTURA] [--files-from LISTA] ARCHIVO_DE_DATOS...\n";
+    "                 [OPCIONES DE LECTURA] [--files-from LISTA] [--threads N]\n"
+    "                 ARCHIVO_DE_DATOS...\n";
 
 ParsedArgs usageError(std::string message) {
     ParsedArgs parsed;
@@ -39,6 +41,9 @@ std::optional<Format> formatNamed(const std::string& name) {
 }
 
 std::string quoted(const std::string& text) { return "«" + text + "»"; }
+
+// The most threads --threads takes: far more than any batch can keep busy.
+constexpr int kMaxThreads = 1024;
 
 // The options that tune the extended analysis; each takes a value.
 bool isExtendedOption(const std::string& name) {
@@ -287,6 +292,9 @@ std::string helpText() {
            "                    por línea (las líneas vacías no cuentan), después de los de\n"
            "                    la línea de órdenes; con - la lista se lee de la entrada\n"
            "                    estándar. Las rutas relativas lo son a la carpeta actual.\n"
+           "  --threads N       analiza N archivos a la vez, de 1 a 1024 (por omisión, uno\n"
+           "                    por cada procesador disponible); la salida es la misma con\n"
+           "                    cualquier N, en el orden de los archivos\n"
            "  --help            muestra esta ayuda y termina\n"
            "  --version         muestra la versión y termina\n"
            "\n"
@@ -349,7 +357,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         // The other options take their value as the next argument or after "=".
         const std::string name = arg.substr(0, arg.find('='));
         if (name != "--format" && name != "--report" && name != "--files-from" &&
-            !isExtendedOption(name) && !isReadingOption(name))
+            name != "--threads" && !isExtendedOption(name) && !isReadingOption(name))
             return usageError("opción desconocida: " + quoted(arg) + ".");
         std::string value;
         if (name.size() < arg.size()) {
@@ -376,6 +384,13 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         } else if (name == "--files-from") {
             if (value.empty()) return usageError("falta el nombre de la lista de --files-from.");
             options.fileList = value;
+        } else if (name == "--threads") {
+            const auto n = numberArgument<int>(value);
+            if (!n || *n < 1 || *n > kMaxThreads)
+                return usageError("el número de hilos de --threads debe ser un entero entre 1 y " +
+                                  std::to_string(kMaxThreads) + ", y se indicó " + quoted(value) +
+                                  ".");
+            options.threads = static_cast<unsigned>(*n);
         } else if (isReadingOption(name)) {
             if (const auto bad = takeReadingOption(name, value, options.read))
                 return usageError(*bad);
@@ -422,6 +437,50 @@ std::optional<std::string> saveReport(const Options& options, const std::string&
     return writeFileAtomically(*options.reportPath, report);
 }
 
+// What one data file gives: its block of output and its messages, made on any
+// thread and written later in the order of the files.
+struct FileOutcome {
+    bool analysed = false;
+    std::string messages;               // for the standard error, before the block
+    std::string block;                  // from ResultWriter::render, when analysed
+    std::optional<std::string> report;  // the report's text, with --report
+};
+
+FileOutcome analyseFile(const std::string& path, const Options& options, const ResultWriter& writer,
+                        char decimalSeparator) {
+    FileOutcome outcome;
+    const auto result = analyzeFile(path, options.read);
+    if (!result) {
+        const AnalysisError& error = result.error();
+        outcome.messages = path;
+        if (error.line > 0) outcome.messages += ':' + std::to_string(error.line);
+        outcome.messages += ": " + error.message + '\n';
+        return outcome;
+    }
+    // How the file was read (commas as decimal marks, a series' reduction), once,
+    // beside the output; so is a method that could not be fitted, which is no
+    // failure of the file: the others are given.
+    const std::string notice = recordNotice(result.value().record, decimalSeparator);
+    for (std::size_t start = 0; start < notice.size();) {
+        const std::size_t end = std::min(notice.find("\n\n", start), notice.size());
+        outcome.messages += path + ": " + notice.substr(start, end - start) + '\n';
+        start = end + 2;
+    }
+    for (int m = 0; m < kMethodCount; ++m) {
+        if (result.value().available(Method(m))) continue;
+        outcome.messages += path + ": " +
+                            describe(Method(m), *result.value().unavailable[m], decimalSeparator) +
+                            '\n';
+    }
+    const auto extended = extendedAnalysis(result.value(), options.extended);
+    outcome.block = writer.render(path, result.value(), extended ? &*extended : nullptr);
+    if (options.reportPath)
+        outcome.report =
+            buildReport(displayTexts(result.value(), decimalSeparator).grid, decimalSeparator);
+    outcome.analysed = true;
+    return outcome;
+}
+
 }  // namespace
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -459,46 +518,32 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     ResultWriter writer(options.format, out, decimalSeparator, options.extended.enabled);
     writer.begin();
     bool anyFailed = false;
-    for (const std::string& path : options.dataFiles) {
-        const auto result = analyzeFile(path, options.read);
-        if (!result) {
-            const AnalysisError& error = result.error();
-            out.flush();  // keeps the message after the output of the files before it
-            err << path;
-            if (error.line > 0) err << ':' << error.line;
-            err << ": " << error.message << '\n';
-            anyFailed = true;
-            continue;
-        }
-        // How the file was read (commas as decimal marks, a series' reduction), once,
-        // beside the output; so is a method that could not be fitted, which is no
-        // failure of the file: the others are given.
-        const std::string notice = recordNotice(result.value().record, decimalSeparator);
-        for (std::size_t start = 0; start < notice.size();) {
-            const std::size_t end = std::min(notice.find("\n\n", start), notice.size());
-            out.flush();
-            err << path << ": " << notice.substr(start, end - start) << '\n';
-            start = end + 2;
-        }
-        for (int m = 0; m < kMethodCount; ++m) {
-            if (result.value().available(Method(m))) continue;
-            out.flush();
-            err << path << ": "
-                << describe(Method(m), *result.value().unavailable[m], decimalSeparator) << '\n';
-        }
-        const auto extended = extendedAnalysis(result.value(), options.extended);
-        writer.write(path, result.value(), extended ? &*extended : nullptr);
-        if (options.reportPath) {
-            const std::string report =
-                buildReport(displayTexts(result.value(), decimalSeparator).grid, decimalSeparator);
-            if (const auto failure = saveReport(options, report)) {
+    // The files are analysed and rendered on the pool, and written in their order as
+    // soon as each is due: the same bytes as one after the other.
+    const std::vector<std::string>& files = options.dataFiles;
+    const unsigned wanted = options.threads > 0 ? options.threads : defaultThreadCount();
+    ThreadPool pool(static_cast<unsigned>(std::clamp<std::size_t>(files.size(), 1, wanted)));
+    parallelForOrdered(
+        pool, files.size(), std::size_t{16} * pool.threads(),
+        [&](std::size_t i, unsigned) {
+            return analyseFile(files[i], options, writer, decimalSeparator);
+        },
+        [&](std::size_t, const FileOutcome& outcome) {
+            if (!outcome.messages.empty()) {
+                out.flush();  // keeps each message after the output of the files before it
+                err << outcome.messages;
+            }
+            anyFailed |= !outcome.analysed;
+            if (!outcome.analysed) return;
+            writer.writeBlock(outcome.block);
+            if (!outcome.report) return;
+            if (const auto failure = saveReport(options, *outcome.report)) {
                 out.flush();
                 err << *options.reportPath << ": no se pudo guardar el informe: " << *failure
                     << '\n';
                 anyFailed = true;
             }
-        }
-    }
+        });
     writer.end();
     if (!out) {
         err << "orvalia-cli: no se pudo escribir la salida.\n";

@@ -84,19 +84,24 @@ void ResultWriter::begin() {
     if (format_ == Format::Json) out_ << '[';
 }
 
-void ResultWriter::write(const std::string& path, const AnalysisResult& result,
-                         const ExtendedResult* extended) {
+std::string ResultWriter::render(const std::string& path, const AnalysisResult& result,
+                                 const ExtendedResult* extended) const {
     switch (format_) {
         case Format::Text:
-            writeText(path, result, extended);
-            break;
+            return renderText(path, result, extended);
         case Format::Csv:
-            writeCsv(path, result, extended);
-            break;
+            return renderCsv(path, result, extended);
         case Format::Json:
-            writeJson(path, result, extended);
-            break;
+            return renderJson(path, result, extended);
     }
+    return {};
+}
+
+void ResultWriter::writeBlock(std::string_view block) {
+    // A blank line between the text blocks, a comma between the json objects.
+    if (format_ == Format::Text && written_ > 0) out_ << '\n';
+    if (format_ == Format::Json) out_ << (written_ > 0 ? ",\n" : "\n");
+    put(out_, block);
     ++written_;
 }
 
@@ -105,12 +110,11 @@ void ResultWriter::end() {
     out_.flush();
 }
 
-void ResultWriter::writeText(const std::string& path, const AnalysisResult& result,
-                             const ExtendedResult* extended) {
+std::string ResultWriter::renderText(const std::string& path, const AnalysisResult& result,
+                                     const ExtendedResult* extended) const {
     const DisplayTexts t = displayTexts(result, separator_);
     std::string text;  // the file's whole block, written at once
     text.reserve(1024);
-    if (written_ > 0) text += '\n';
     text += path;
     text += '\n';
     auto pad = [&text](std::size_t width, std::string_view cell) {
@@ -159,11 +163,11 @@ void ResultWriter::writeText(const std::string& path, const AnalysisResult& resu
         text += '\n';
     }
     if (extended) appendExtendedText(text, result, *extended, separator_);
-    put(out_, text);
+    return text;
 }
 
-void ResultWriter::writeCsv(const std::string& path, const AnalysisResult& result,
-                            const ExtendedResult* extended) {
+std::string ResultWriter::renderCsv(const std::string& path, const AnalysisResult& result,
+                                    const ExtendedResult* extended) const {
     const SampleStats& s = result.stats;
     const bool sqrtEt = result.available(kSqrtEtMax);
     std::string statFields;  // count to alpha: the same on each of the file's rows
@@ -202,56 +206,79 @@ void ResultWriter::writeCsv(const std::string& path, const AnalysisResult& resul
         if (extended) appendCsvLimits(rows, *extended, j);
         rows += '\n';
     }
-    put(out_, rows);
+    return rows;
 }
 
-void ResultWriter::writeJson(const std::string& path, const AnalysisResult& result,
-                             const ExtendedResult* extended) {
+std::string ResultWriter::renderJson(const std::string& path, const AnalysisResult& result,
+                                     const ExtendedResult* extended) const {
     const SampleStats& s = result.stats;
     const bool sqrtEt = result.available(kSqrtEtMax);
     const auto& q = result.results.quantile;
-    out_ << (written_ > 0 ? ",\n" : "\n") << "  {\n"
-         << "    \"path\": " << jsonString(path) << ",\n"
-         << "    \"count\": " << s.count << ",\n"
-         << "    \"mean\": " << jsonNumber(s.mean) << ",\n"
-         << "    \"stdDev\": " << jsonNumber(s.stdDev) << ",\n"
-         << "    \"logSkew\": " << jsonNumber(s.logSkew) << ",\n"
-         << "    \"coefVariation\": " << jsonNumber(s.coefVariation) << ",\n"
-         << "    \"kappa\": " << (sqrtEt ? jsonNumber(result.sqrtEt.kappa) : "null") << ",\n"
-         << "    \"alpha\": " << (sqrtEt ? jsonNumber(result.sqrtEt.alpha) : "null") << ",\n"
-         << "    \"unavailable\": {";
+    std::string j;
+    j.reserve(2048);
+    j += "  {\n    \"path\": ";
+    j += jsonString(path);
+    j += ",\n    \"count\": ";
+    j += std::to_string(s.count);
+    j += ",\n    \"mean\": ";
+    j += jsonNumber(s.mean);
+    j += ",\n    \"stdDev\": ";
+    j += jsonNumber(s.stdDev);
+    j += ",\n    \"logSkew\": ";
+    j += jsonNumber(s.logSkew);
+    j += ",\n    \"coefVariation\": ";
+    j += jsonNumber(s.coefVariation);
+    j += ",\n    \"kappa\": ";
+    j += sqrtEt ? jsonNumber(result.sqrtEt.kappa) : "null";
+    j += ",\n    \"alpha\": ";
+    j += sqrtEt ? jsonNumber(result.sqrtEt.alpha) : "null";
+    j += ",\n    \"unavailable\": {";
     bool first = true;
     for (int m = 0; m < kMethodCount; ++m) {
         if (result.available(Method(m))) continue;
-        out_ << (first ? "" : ", ") << jsonString(MethodKeys[m]) << ": "
-             << jsonString(describe(Method(m), *result.unavailable[m], separator_));
+        j += first ? "" : ", ";
+        j += jsonString(MethodKeys[m]);
+        j += ": ";
+        j += jsonString(describe(Method(m), *result.unavailable[m], separator_));
         first = false;
     }
-    out_ << "},\n"
-         << "    \"warnings\": [";
+    j += "},\n    \"warnings\": [";
     for (std::size_t i = 0; i < result.warnings.size(); ++i) {
         const Warning& w = result.warnings[i];
-        out_ << (i == 0 ? "" : ", ") << "{\"code\": " << jsonString(warningCode(w.kind))
-             << ", \"message\": " << jsonString(describe(w, separator_)) << '}';
+        j += i == 0 ? "{\"code\": " : ", {\"code\": ";
+        j += jsonString(warningCode(w.kind));
+        j += ", \"message\": ";
+        j += jsonString(describe(w, separator_));
+        j += '}';
     }
     if (extended) {
         const std::string more = jsonExtendedWarnings(*extended, separator_);
         // Without the result's own warnings the first one needs no separator.
-        out_ << (result.warnings.empty() && !more.empty() ? more.substr(2) : more);
+        j += result.warnings.empty() && !more.empty() ? more.substr(2) : more;
     }
-    out_ << "],\n";
-    if (extended) out_ << extendedJsonFields(result, *extended, separator_);
-    out_ << "    \"periods\": [\n";
-    for (int j = 0; j < kPeriodCount; ++j) {
-        out_ << "      {\"returnPeriod\": " << jsonNumber(ReturnPeriods[j])
-             << ", \"gumbel\": " << jsonNumber(q[kGumbel][j])
-             << ", \"lpiii\": " << jsonNumber(q[kLogPearson3][j])
-             << ", \"sqrtEtMax\": " << jsonNumber(q[kSqrtEtMax][j])
-             << ", \"average\": " << jsonNumber(result.averages[j]);
-        if (extended) out_ << ", \"limits\": " << jsonLimits(*extended, j);
-        out_ << '}' << (j + 1 < kPeriodCount ? ",\n" : "\n");
+    j += "],\n";
+    if (extended) j += extendedJsonFields(result, *extended, separator_);
+    j += "    \"periods\": [\n";
+    for (int p = 0; p < kPeriodCount; ++p) {
+        j += "      {\"returnPeriod\": ";
+        j += jsonNumber(ReturnPeriods[p]);
+        j += ", \"gumbel\": ";
+        j += jsonNumber(q[kGumbel][p]);
+        j += ", \"lpiii\": ";
+        j += jsonNumber(q[kLogPearson3][p]);
+        j += ", \"sqrtEtMax\": ";
+        j += jsonNumber(q[kSqrtEtMax][p]);
+        j += ", \"average\": ";
+        j += jsonNumber(result.averages[p]);
+        if (extended) {
+            j += ", \"limits\": ";
+            j += jsonLimits(*extended, p);
+        }
+        j += '}';
+        j += p + 1 < kPeriodCount ? ",\n" : "\n";
     }
-    out_ << "    ]\n  }";
+    j += "    ]\n  }";
+    return j;
 }
 
 }  // namespace orvalia::cli

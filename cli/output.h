@@ -47,17 +47,26 @@ public:
     ResultWriter(Format format, std::ostream& out, char decimalSeparator, bool extended = false)
         : format_(format), out_(out), separator_(decimalSeparator), extended_(extended) {}
     void begin();
+    // Renders and writes one file's block after those before it.
     void write(const std::string& path, const AnalysisResult& result,
-               const ExtendedResult* extended = nullptr);
+               const ExtendedResult* extended = nullptr) {
+        writeBlock(render(path, result, extended));
+    }
+    // One file's block, without what separates it from the block before: the same
+    // bytes whichever files come before it. Safe to call from several threads at once.
+    std::string render(const std::string& path, const AnalysisResult& result,
+                       const ExtendedResult* extended = nullptr) const;
+    // Writes a block from render() after the blocks written before it.
+    void writeBlock(std::string_view block);
     void end();
 
 private:
-    void writeText(const std::string& path, const AnalysisResult& result,
-                   const ExtendedResult* extended);
-    void writeCsv(const std::string& path, const AnalysisResult& result,
-                  const ExtendedResult* extended);
-    void writeJson(const std::string& path, const AnalysisResult& result,
-                   const ExtendedResult* extended);
+    std::string renderText(const std::string& path, const AnalysisResult& result,
+                           const ExtendedResult* extended) const;
+    std::string renderCsv(const std::string& path, const AnalysisResult& result,
+                          const ExtendedResult* extended) const;
+    std::string renderJson(const std::string& path, const AnalysisResult& result,
+                           const ExtendedResult* extended) const;
 
     Format format_;
     std::ostream& out_;

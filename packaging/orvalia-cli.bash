@@ -44,6 +44,11 @@ _orvalia_cli() {
             COMPREPLY+=($(compgen -W '-' -- "$cur"))
             return
             ;;
+        --threads)
+            # A count of threads; the processors of this machine offered.
+            COMPREPLY=($(compgen -W "$(nproc 2>/dev/null)" -- "$cur"))
+            return
+            ;;
         --water-year-start)
             COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8 9 10 11 12' -- "$cur"))
             return
@@ -67,8 +72,7 @@ _orvalia_cli() {
         COMPREPLY=($(compgen -W '--format --report --extended --plotting-position
             --confidence --replicates --seed --value --limits --water-year-start
             --max-missing --keep-year --date-column --value-column --missing-code --files-from
-            --help
-            --version' -- "$cur"))
+            --threads --help --version' -- "$cur"))
         return
     fi
 

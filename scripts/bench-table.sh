@@ -4,27 +4,33 @@
 #   scripts/bench-table.sh [BUILD_DIR]      (default build/bench, a Release build
 #                                            with -DORVALIA_BUILD_BENCH=ON)
 #
-# - orvalia-cli --format csv and its text output on 1000 generated station files,
-#   against orvalia-floor-reader (open, read, std::from_chars) on the same files;
+# - orvalia-cli --format csv and its text output on 1000 generated station files, on one
+#   thread, against orvalia-floor-reader (open, read, std::from_chars) on the same files;
+#   and the csv batch on 4 threads against the same on 1 thread, both on the same 4 cores
+#   (BENCH_CPUS, the last four by default); with valgrind, the instructions of the csv
+#   batch and of the floor (callgrind), which the load of a shared machine leaves alone;
 # - the whole analysis of a 500-value and of a 40-value file in memory, against a
 #   std::from_chars parse of the same bytes (Google Benchmark, interleaved);
 # - the window to its first frame and exit, under Xvfb and offscreen, and its peak
 #   resident set under Xvfb, against a bare 993 x 535 Qt window.
 # The programs of a row run in turns (orvalia-bench-interleave), pinned to one core
-# (BENCH_CPU, the last one by default); RUNS rounds (default 20), medians.
+# (BENCH_CPU, the last one by default) but for the 4-thread row; RUNS rounds (default
+# 20), medians.
 set -euo pipefail
 
 build=$(realpath "${1:-build/bench}")
 runs=${RUNS:-20}
 cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+cpus=${BENCH_CPUS:-$(($(nproc) > 4 ? $(nproc) - 4 : 0))-$(($(nproc) - 1))}
 cli=$build/cli/orvalia-cli
 floor=$build/bench/orvalia-floor-reader
 interleave=$build/bench/orvalia-bench-interleave
 generator=$build/bench/orvalia-make-stations
 benchmark=$build/bench/orvalia-bench
+scaling=$build/bench/orvalia-bench-scaling
 window=$build/ui/orvalia
 bare=$build/ui/orvalia-minimal-window
-for program in "$cli" "$floor" "$interleave" "$generator" "$benchmark"; do
+for program in "$cli" "$floor" "$interleave" "$generator" "$benchmark" "$scaling"; do
   [ -x "$program" ] || { echo "bench-table: no está $program (cmake --preset bench)" >&2; exit 1; }
 done
 
@@ -37,16 +43,33 @@ cleanup() {
 trap cleanup EXIT
 pinned() { taskset -c "$cpu" "$@"; }
 
-echo "Midiendo en la CPU $cpu, $runs rondas por fila…" >&2
+echo "Midiendo en la CPU $cpu (4 hilos: $cpus), $runs rondas por fila…" >&2
 
 # The batch: 1000 station files, the three programs in turns.
 mkdir "$work/stations"
 "$generator" stations "$work/stations" 1000
 files=("$work"/stations/*.txt)
 pinned "$interleave" --runs "$runs" --warmup 3 -- \
-  csv "$cli" --format csv "${files[@]}" :: \
-  text "$cli" "${files[@]}" :: \
+  csv "$cli" --threads 1 --format csv "${files[@]}" :: \
+  text "$cli" --threads 1 "${files[@]}" :: \
   floor "$floor" "${files[@]}" >"$work/batch"
+# The same batch on 1 and on 4 threads, given the same 4 cores, and beside it what
+# those cores give to the floor reader and to a plain loop split over 4 threads.
+taskset -c "$cpus" "$interleave" --runs "$runs" --warmup 3 -- \
+  csv1 "$cli" --threads 1 --format csv "${files[@]}" :: \
+  csv4 "$cli" --threads 4 --format csv "${files[@]}" :: \
+  floor1 "$floor" --threads 1 "${files[@]}" :: floor4 "$floor" --threads 4 "${files[@]}" :: \
+  loop1 "$scaling" 1 :: loop4 "$scaling" 4 >"$work/threads"
+# Instructions (callgrind's count, the same in every run), when valgrind is there.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/Collected :/ { print $NF / 1e6 }'
+}
+csv_instructions= floor_instructions=
+if command -v valgrind >/dev/null; then
+  csv_instructions=$(instructions "$cli" --threads 1 --format csv "${files[@]}")
+  floor_instructions=$(instructions "$floor" "${files[@]}")
+fi
 
 # One analysis in memory.
 pinned "$benchmark" --benchmark_filter='AnalyzeData(500|40)Values|FromChars(500|40)Values' \
@@ -95,10 +118,16 @@ row() {  # row WHAT OURS FLOOR UNIT GOAL
     printf "| %s | %.2f %s | %.2f %s | %.2f× | ≤ %s× | %s |\n", w, a, u, b, u, r, g,
            (r <= g ? "cumplida" : "no") }'
 }
-row "orvalia-cli --format csv, 1000 archivos" "$(median csv "$work/batch")" \
+row "orvalia-cli --format csv, 1000 archivos, 1 hilo" "$(median csv "$work/batch")" \
   "$(median floor "$work/batch")" ms 2
 row "orvalia-cli (texto), 1000 archivos" "$(median text "$work/batch")" \
   "$(median floor "$work/batch")" ms 2.5
+row "lo mismo con 4 hilos, frente a 1 hilo (4 núcleos)" "$(median csv4 "$work/threads")" \
+  "$(median csv1 "$work/threads")" ms 0.35
+row "(el suelo con 4 hilos, frente a 1 hilo)" "$(median floor4 "$work/threads")" \
+  "$(median floor1 "$work/threads")" ms 0.35
+row "(la máquina: un bucle aritmético, 4 hilos frente a 1)" "$(median loop4 "$work/threads")" \
+  "$(median loop1 "$work/threads")" ms 0.25
 row "análisis completo, 500 valores" "$(gbench BM_AnalyzeData500Values)" \
   "$(gbench BM_FromChars500Values)" µs 2
 row "análisis completo, 40 valores" "$(gbench BM_AnalyzeData40Values)" \
@@ -120,4 +149,9 @@ if [ -s "$work/xvfb" ]; then
     "$(awk -v k="$(rss bare "$work/xvfb")" 'BEGIN { print k / 1024 }')" MB 1.2
 else
   row "RSS máximo, Xvfb" "" "" MB 1.2
+fi
+if [ -n "$csv_instructions" ] && [ -n "$floor_instructions" ]; then
+  echo
+  awk -v a="$csv_instructions" -v b="$floor_instructions" 'BEGIN {
+    printf "Instrucciones (callgrind), 1000 archivos: orvalia-cli --format csv --threads 1 %.1f M, suelo %.1f M (%.2f×)\n", a, b, a / b }'
 fi

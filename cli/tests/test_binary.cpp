@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,3 +162,77 @@ TEST(CliBinary, FilesFromStandardInput) {
 }
 
 }  // namespace
+
+// A batch of generated station files, a few of them with a method that cannot be
+// fitted and one that cannot be read, written by 1 and by 4 threads: the same bytes on
+// each stream, the same interleaving of the two, the same exit status.
+TEST(CliBinary, ABatchGivesTheSameBytesWithAnyNumberOfThreads) {
+    clitest::ScratchFolder folder;
+    std::mt19937_64 rng(7);
+    std::vector<std::string> files;
+    for (int f = 0; f < 50; ++f) {
+        const std::string name = (folder / ("estacion-" + std::to_string(f) + ".txt")).string();
+        std::uniform_real_distribution<double> uniform(0.001, 0.999);
+        const int years = 10 + static_cast<int>(rng() % 60);
+        // Every seventh station varies too little for SQRT-ET max (a message on stderr).
+        const double scale = f % 7 == 3 ? 4.0 : 60.0 + static_cast<double>(f);
+        std::string text;
+        for (int y = 0; y < years; ++y) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%.2f\n",
+                          300.0 - scale * std::log(-std::log(uniform(rng))));
+            text += line;
+        }
+        if (f == 23) text += "12,5x\n";  // unreadable: the file fails, the batch goes on
+        clitest::writeBytes(name, text);
+        files.push_back(name);
+    }
+    files.insert(files.begin() + 40, (folder / "no-existe.txt").string());
+
+    struct Run {
+        int status = -1;
+        std::string out, err, both;
+    };
+    auto runWith = [&](const std::vector<std::string>& options) {
+        std::string command = shellQuoted(ORVALIA_CLI_PATH);
+        for (const auto& a : options) command += " " + shellQuoted(a);
+        for (const auto& f : files) command += " " + shellQuoted(f);
+        const std::string out = (folder / "out").string();
+        const std::string err = (folder / "err").string();
+        const std::string both = (folder / "both").string();
+        Run r;
+        const int status = std::system(("env -i " + command + " >" + out + " 2>" + err +
+                                        "; env -i " + command + " >" + both + " 2>&1")
+                                           .c_str());
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = clitest::readBytes(out);
+        r.err = clitest::readBytes(err);
+        r.both = clitest::readBytes(both);
+        return r;
+    };
+    const std::vector<std::vector<std::string>> formats = {
+        {},
+        {"--format", "csv"},
+        {"--format", "json"},
+        {"--format", "csv", "--extended", "--replicates", "100"}};
+    for (const auto& format : formats) {
+        std::string joined;
+        for (const auto& a : format) joined += " " + a;
+        SCOPED_TRACE(joined);
+        auto one = format;
+        one.insert(one.end(), {"--threads", "1"});
+        auto four = format;
+        four.insert(four.end(), {"--threads", "4"});
+        const Run a = runWith(one);
+        const Run b = runWith(four);
+        EXPECT_EQ(a.status, 1);  // the two files that failed
+        EXPECT_EQ(b.status, a.status);
+        EXPECT_EQ(b.out, a.out);
+        EXPECT_EQ(b.err, a.err);
+        EXPECT_EQ(b.both, a.both);
+        EXPECT_NE(a.err.find("estacion-23.txt:"), std::string::npos) << a.err;
+        EXPECT_NE(a.err.find("no-existe.txt: "), std::string::npos) << a.err;
+        EXPECT_NE(a.err.find("estacion-3.txt: "), std::string::npos) << a.err;
+        EXPECT_NE(a.out.find("estacion-49.txt"), std::string::npos);
+    }
+}

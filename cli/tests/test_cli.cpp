@@ -46,6 +46,13 @@ TEST(CliUsage, BadCommandLinesExitTwoWithUsageAndNoOutput) {
         {"--report", "r.txt", fixture("good.txt"), fixture("other-crlf.txt")},
         {"--report", "a.txt", "--report", "b.txt", fixture("good.txt")},
         {"--bogus", "--help"},
+        {"--threads", "0", fixture("good.txt")},
+        {"--threads=-1", fixture("good.txt")},
+        {"--threads", "dos", fixture("good.txt")},
+        {"--threads", "2.5", fixture("good.txt")},
+        {"--threads", "1025", fixture("good.txt")},
+        {"--threads", "2", "--threads", "3", fixture("good.txt")},
+        {fixture("good.txt"), "--threads"},
     };
     for (const auto& args : cases) {
         std::string joined;
@@ -64,7 +71,7 @@ TEST(CliUsage, HelpAndVersionExitZeroBeforeAnyFileIsRead) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Uso: orvalia-cli", 0), 0u);
-    for (const char* option : {"--format", "--report", "--help", "--version"})
+    for (const char* option : {"--format", "--report", "--threads", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     const Outcome version = run({"no-such-file.txt", "--version"});
@@ -77,6 +84,16 @@ TEST(CliUsage, OptionValuesAfterEqualsAndDoubleDashEndsOptions) {
     const Outcome csv = run({"--format=csv", fixture("good.txt")});
     EXPECT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out.rfind("path,", 0), 0u);
+
+    const Outcome threads = run({"--threads=3", fixture("good.txt")});
+    EXPECT_EQ(threads.status, 0) << threads.err;
+    EXPECT_EQ(threads.out, run({fixture("good.txt")}).out);
+    const Outcome zero = run({"--threads", "0", fixture("good.txt")});
+    EXPECT_EQ(zero.err.rfind("orvalia-cli: el número de hilos de --threads debe ser un entero "
+                             "entre 1 y 1024, y se indicó «0».\n",
+                             0),
+              0u)
+        << zero.err;
 
     // After "--" an argument that looks like an option is a data file.
     const Outcome r = run({"--", "--format"});

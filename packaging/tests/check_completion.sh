@@ -70,5 +70,6 @@ expect "$files" "--report "
 expect "$files" "--report="
 expect "lluvia.txt" "--extended l"
 expect "- -raro.txt" "--files-from -"
+expect "$(nproc)" "--threads "
 expect "-raro.txt" "-- -"
 exit $failed
