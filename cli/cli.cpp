@@ -420,21 +420,10 @@ std::optional<ExtendedResult> extendedAnalysis(const AnalysisResult& result,
     return std::move(extended).value();
 }
 
-// Whether two names stand for one file: the same device and inode, through any links.
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-// Saves the report of a result, unless the report's name stands for one of the data
-// files, which the report would replace.
+// Saves the report of a result, never in place of one of the data files, whatever
+// name reaches them.
 std::optional<std::string> saveReport(const Options& options, const std::string& report) {
-    for (const std::string& data : options.dataFiles)
-        if (sameFile(*options.reportPath, data))
-            return "es el archivo de datos que se analiza, y no se reemplaza.";
-    return writeFileAtomically(*options.reportPath, report);
+    return writeFileAtomically(*options.reportPath, report, options.dataFiles);
 }
 
 // What one data file gives: its block of output and its messages, made on any

@@ -246,14 +246,19 @@ TEST(CliReport, UnwritableTargetFailsAndLeavesNothingBehind) {
     std::filesystem::create_directory(folder / "carpeta");
     writeBytes(folder / "carpeta" / "dentro.txt", "kept");
 
-    // A missing folder fails at the temporary; a folder as target fails at the
-    // rename, after the temporary was written, which must then be removed.
+    // A missing folder fails at the temporary; a folder as target is refused before
+    // anything is written.
     for (const auto& target : {folder / "falta" / "informe.txt", folder / "carpeta"}) {
         SCOPED_TRACE(target.string());
         const Outcome r = run({"--report", target.string(), fixture("good.txt")});
         EXPECT_EQ(r.status, orvalia::cli::kExitFailure);
         EXPECT_EQ(r.err.rfind(target.string() + ": no se pudo guardar el informe: ", 0), 0u)
             << r.err;
+        if (target.filename() == "carpeta") {
+            EXPECT_EQ(r.err, target.string() +
+                                 ": no se pudo guardar el informe: el destino es una carpeta y "
+                                 "no se reemplaza.\n");
+        }
         EXPECT_EQ(r.out, run({fixture("good.txt")}).out);  // the analysis itself is shown
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"carpeta"});
         EXPECT_TRUE(std::filesystem::is_directory(folder / "carpeta"));

@@ -1,8 +1,5 @@
 #include "commands.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -28,9 +25,11 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "file_names.h"
 #include "orvalia/report.h"
+#include "orvalia/save_target.h"
 
 namespace orvalia::ui {
 
@@ -86,12 +85,7 @@ std::optional<QString> plainUnwritableReason(const QString& path) {
 // Whether both names stand for one existing file (the same device and inode, links
 // followed).
 bool isSameFile(const QString& a, const QByteArray& b) {
-    if (a.isEmpty() || b.isEmpty()) return false;
-    struct stat first {};
-    struct stat second {};
-    return ::stat(localFileName(a).constData(), &first) == 0 &&
-           ::stat(b.constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    return !a.isEmpty() && orvalia::isSameFile(localFileName(a).toStdString(), b.toStdString());
 }
 
 QString dataFileRefusal(const QString& path) {
@@ -102,41 +96,28 @@ QString dataFileRefusal(const QString& path) {
 }
 
 // Why the file already at `path` (links followed) must not be replaced by a new
-// one, or nullopt when it may be (or there is none). The rename that puts a new
-// file in place asks only the folder's permission, so the file's own is checked
-// here: a FIFO or a device node would be swapped for a regular file, and root's
-// access() grants writing whatever the mode says, so the mode bits decide.
+// one, in the user's words, or nullopt when it may be (or there is none).
 std::optional<QString> refusedTarget(const QString& path, const QByteArray& keep) {
     const QByteArray name = localFileName(path);
-    struct stat target {};
-    if (::stat(name.constData(), &target) != 0) return std::nullopt;  // a new file
+    std::vector<std::string> protectedFiles;
+    if (!keep.isEmpty()) protectedFiles.push_back(keep.toStdString());
+    const std::optional<SaveRefusal> refusal = checkSaveTarget(name.toStdString(), protectedFiles);
+    if (!refusal) return std::nullopt;
     const QString shown = QDir::toNativeSeparators(path);
-    if (S_ISDIR(target.st_mode)) return QStringLiteral("El nombre elegido es el de una carpeta.");
-    if (const std::optional<QString> kind = specialFileKind(name))
-        return QStringLiteral(
-                   "«%1» no es un archivo normal, es %2: no se reemplaza. Elija otro "
-                   "nombre.")
-            .arg(shown, *kind);
-    if (isSameFile(path, keep)) return dataFileRefusal(path);
-    if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-        ::access(name.constData(), W_OK) != 0)
-        return QStringLiteral("El archivo «%1» es de solo lectura: no se reemplaza.").arg(shown);
-    return std::nullopt;
-}
-
-// The new file takes the owner and group of the one it replaces, where this user may
-// give them (root replacing another user's file); elsewhere it stays this user's.
-void keepOwnership(const QString& path, QSaveFile& file) {
-    struct stat target {};
-    if (::stat(localFileName(path).constData(), &target) != 0) return;
-    struct stat written {};
-    if (::fstat(file.handle(), &written) != 0) return;
-    if (written.st_uid == target.st_uid && written.st_gid == target.st_gid) return;
-    if (::fchown(file.handle(), target.st_uid, target.st_gid) != 0) {
-        // Not permitted: this user's file, in the group it may keep.
-        [[maybe_unused]] const int kept =
-            ::fchown(file.handle(), static_cast<uid_t>(-1), target.st_gid);
+    switch (refusal->reason) {
+        case SaveRefusalReason::Folder:
+            return QStringLiteral("El nombre elegido es el de una carpeta.");
+        case SaveRefusalReason::NotRegular:
+            return QStringLiteral(
+                       "«%1» no es un archivo normal, es %2: no se reemplaza. Elija otro "
+                       "nombre.")
+                .arg(shown, specialFileKind(name).value_or(QStringLiteral("un archivo especial")));
+        case SaveRefusalReason::DataFile:
+            return dataFileRefusal(path);
+        case SaveRefusalReason::ReadOnly:
+            break;
     }
+    return QStringLiteral("El archivo «%1» es de solo lectura: no se reemplaza.").arg(shown);
 }
 
 // Writes `path` through a temporary file beside it, which replaces `path` only when
@@ -150,7 +131,14 @@ std::optional<QString> saveAtomically(const QString& path,
     if (std::optional<QString> refused = refusedTarget(path, keep)) return refused;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    keepOwnership(path, file);
+    // The new file takes the owner and group of the one it replaces, where this user
+    // may give them.
+    if (const std::optional<int> error =
+            keepOwnership(file.handle(), localFileName(path).toStdString())) {
+        file.cancelWriting();
+        return QStringLiteral("No se pudieron conservar el propietario y el grupo del archivo: %1")
+            .arg(QString::fromStdString(describeErrno(*error)));
+    }
     if (!write(file)) {
         const QString error = file.errorString();
         file.cancelWriting();

@@ -56,8 +56,9 @@ struct ChartPicture {
 // which replaces `path` only when `write` returned true and every byte is on disk.
 // A file already there is refused, before anything is written, when it is not a
 // regular file, has no write permission in its mode (root included) or is `keep`
-// (by device and inode, links followed); the new file keeps the owner and group of
-// the one it replaces where this user may give them. A failure is shown in a
+// (by device and inode, links followed): the rules of orvalia::checkSaveTarget. The
+// new file keeps the owner and group of the one it replaces where this user may give
+// them (orvalia::keepOwnership); root failing to is a failure. A failure is shown in a
 // message, `failure` (which names the file) followed by the reason, and leaves
 // nothing behind and an older file untouched.
 CommandOutcome writeFileAtomically(Dialogs& dialogs, QWidget* parent, const QString& path,

@@ -670,7 +670,7 @@ void DetailsWindow::exportChartCommand() {
     picture.paint = [this, size = picture.size](QPainter& painter) {
         chart_->paintAsVectors(painter, size);
     };
-    exportChart(dialogs_, this, picture, lastChartName_);
+    exportChart(dialogs_, this, picture, lastChartName_, main_.currentLocalFileName());
 }
 
 void DetailsWindow::exportCsvCommand() {
@@ -687,10 +687,12 @@ void DetailsWindow::exportCsvCommand() {
     lastCsvName_ = *chosen;
     const QByteArray bytes = toCsv(
         table, studyFacts(QDir::toNativeSeparators(shownFile_), shownExtended_->options, '.'));
-    writeFileAtomically(dialogs_, this, *chosen,
-                        QStringLiteral("No se pudo guardar la tabla en «%1».")
-                            .arg(QDir::toNativeSeparators(*chosen)),
-                        [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
+    writeFileAtomically(
+        dialogs_, this, *chosen,
+        QStringLiteral("No se pudo guardar la tabla en «%1».")
+            .arg(QDir::toNativeSeparators(*chosen)),
+        [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); },
+        main_.currentLocalFileName());
 }
 
 void DetailsWindow::copyTableCommand() {
@@ -725,10 +727,12 @@ void DetailsWindow::reportPdfCommand() {
     report.paintChart = [this](QPainter& painter, const QSize& size) {
         chart_->paintAsVectors(painter, size);
     };
-    writeFileAtomically(dialogs_, this, *chosen,
-                        QStringLiteral("No se pudo guardar el informe en «%1».")
-                            .arg(QDir::toNativeSeparators(*chosen)),
-                        [&report](QIODevice& out) { return writeDetailsReport(out, report); });
+    writeFileAtomically(
+        dialogs_, this, *chosen,
+        QStringLiteral("No se pudo guardar el informe en «%1».")
+            .arg(QDir::toNativeSeparators(*chosen)),
+        [&report](QIODevice& out) { return writeDetailsReport(out, report); },
+        main_.currentLocalFileName());
 }
 
 bool DetailsWindow::event(QEvent* event) {

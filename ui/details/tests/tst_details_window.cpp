@@ -281,6 +281,8 @@ private slots:
     void exportsWriteReadableFiles();
     void failedExportLeavesNothing_data();
     void failedExportLeavesNothing();
+    void exportsNeverReplaceTheDataFile_data() { failedExportLeavesNothing_data(); }
+    void exportsNeverReplaceTheDataFile();
     void clipboardHoldsTheTable();
     void cancelStopsTheBootstrap();
     void commandLineScreenshot();
@@ -1029,6 +1031,36 @@ void DetailsWindowTest::failedExportLeavesNothing() {
     h.dialogs.saveFile.reset();
     window->findChild<QAction*>(action)->trigger();
     QCOMPARE(h.dialogs.messages.size(), 1);
+}
+
+// The main window's data file is kept whatever name reaches it (here a link).
+void DetailsWindowTest::exportsNeverReplaceTheDataFile() {
+    QFETCH(QString, action);
+    QTemporaryDir folder;
+    const QString data = folder.filePath(QStringLiteral("caudales.txt"));
+    QVERIFY(QFile::copy(dataPath("caudales-doce.txt"), data));
+    const auto contents = [&data] {
+        QFile file(data);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray values = contents();
+    QVERIFY(!values.isEmpty());
+    const QString link = folder.filePath(QStringLiteral("datos.pdf"));
+    QVERIFY(QFile::link(data, link));
+    Harness h;
+    QVERIFY(h.run(data));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    h.dialogs.chartFile = ChartFileChoice{link, ChartFormat::Pdf};
+    h.dialogs.saveFile = link;
+    window->findChild<QAction*>(action)->trigger();
+    QCOMPARE(h.dialogs.messages.size(), 1);
+    QVERIFY2(h.dialogs.messages[0].contains(QStringLiteral("es el archivo de datos")),
+             qPrintable(h.dialogs.messages[0]));
+    QCOMPARE(contents(), values);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("caudales.txt"), QStringLiteral("datos.pdf")}));
 }
 
 void DetailsWindowTest::clipboardHoldsTheTable() {
