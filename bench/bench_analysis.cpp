@@ -1,15 +1,18 @@
 // Benchmarks of the analysis core on data built in memory: the whole analysis of a
-// 500-value file, the reading of a 1000-line file and the extended analysis of a
-// 100-value and a 500-value file.
+// 500-value file, the reading of a 1000-line file, the extended analysis of a
+// 100-value and a 500-value file, and the reading and reduction of a sub-daily series.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "draws.h"
 #include "orvalia/analysis.h"
 #include "orvalia/extended.h"
+#include "orvalia/records.h"
 #include "orvalia/sample.h"
 
 namespace {
@@ -143,6 +146,69 @@ BENCHMARK(BM_Extended100Values)->Unit(benchmark::kMillisecond);
 
 void BM_Extended500Values(benchmark::State& state) { extendedAnalysis(state, 500); }
 BENCHMARK(BM_Extended500Values)->Unit(benchmark::kMillisecond);
+
+// 100 hydrological years of 15-minute values, as agencies publish them: some 3.5
+// million lines "1900-10-01 00:15;23.457" under a header, 84 MB.
+const std::string& subDailySeries() {
+    static const std::string text = [] {
+        std::string out = "# estacion: Prueba\nfecha;caudal (m3/s)\n";
+        std::uint64_t state = kSeed;
+        const int first = orvalia::dayNumber({1900, 10, 1});
+        const int last = orvalia::dayNumber({2000, 10, 1});
+        out.reserve(static_cast<std::size_t>(last - first) * 96 * 24);
+        char line[64];
+        for (int n = first; n < last; ++n) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            const double base = 20 + static_cast<double>(state >> 40) / (1u << 24) * 30;
+            const std::string date = orvalia::isoDate(n);
+            for (int q = 0; q < 96; ++q) {
+                const int length = std::snprintf(line, sizeof line, "%s %02d:%02d;%.3f\n",
+                                                 date.c_str(), q / 4, q % 4 * 15, base + q * 0.01);
+                out.append(line, static_cast<std::size_t>(length));
+            }
+        }
+        return out;
+    }();
+    return text;
+}
+
+// Reading the series and reducing it to its annual maxima, the whole analysis after.
+void BM_ReadAndReduceSubDailySeries(benchmark::State& state) {
+    const std::string& bytes = subDailySeries();
+    if (!orvalia::readRecord(bytes).ok()) {
+        state.SkipWithError("the generated series does not read");
+        return;
+    }
+    for (auto _ : state) {
+        auto record = orvalia::readRecord(bytes);
+        benchmark::DoNotOptimize(record);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadAndReduceSubDailySeries)->Unit(benchmark::kMillisecond);
+
+// Its floor: the same lines split, the value after the ";" read with std::from_chars
+// and the largest kept, without dates, days or checks.
+void BM_FromCharsFloorOfSubDailySeries(benchmark::State& state) {
+    const std::string& bytes = subDailySeries();
+    for (auto _ : state) {
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        double largest = 0;
+        while (p < end) {
+            const char* const stop = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            const char* const lineEnd = stop ? stop : end;
+            const char* const sep = static_cast<const char*>(std::memchr(p, ';', lineEnd - p));
+            double v = 0;
+            if (sep) std::from_chars(sep + 1, lineEnd, v);
+            largest = v > largest ? v : largest;
+            p = lineEnd + 1;
+        }
+        benchmark::DoNotOptimize(largest);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_FromCharsFloorOfSubDailySeries)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kUsageLine =
     "Uso: orvalia-cli [--format text|csv|json] [--report ARCHIVO] [--extended [OPCIONES]]\n"
-    "                 [--files-from LISTA] ARCHIVO_DE_DATOS...\n";
+    "                 [OPCIONES DE LECTURA] [--files-from LISTA] ARCHIVO_DE_DATOS...\n";
 
 ParsedArgs usageError(std::string message) {
     ParsedArgs parsed;
@@ -57,6 +57,53 @@ std::optional<T> numberArgument(const std::string& text) {
     const auto [end, error] = std::from_chars(first, last, value);
     if (error != std::errc() || end != last || first == last) return std::nullopt;
     return value;
+}
+
+// The options that say how a daily series is read and reduced; each takes a value.
+bool isReadingOption(const std::string& name) {
+    return name == "--water-year-start" || name == "--max-missing" || name == "--keep-year" ||
+           name == "--date-column" || name == "--value-column" || name == "--missing-code";
+}
+
+// Options that may be given more than once, each adding a value.
+bool isRepeatable(const std::string& name) {
+    return name == "--value" || name == "--keep-year" || name == "--missing-code";
+}
+
+// Takes one reading option's value; a Spanish message when it is not usable.
+std::optional<std::string> takeReadingOption(const std::string& name, const std::string& value,
+                                             ReadOptions& o) {
+    if (name == "--water-year-start") {
+        const auto month = numberArgument<int>(value);
+        if (!month || *month < 1 || *month > 12)
+            return "el mes de --water-year-start debe ser un entero de 1 (enero: años "
+                   "naturales) a 12, y se indicó " +
+                   quoted(value) + ".";
+        o.reduction.waterYearStart = *month;
+    } else if (name == "--max-missing") {
+        const auto share = numberArgument<double>(value);
+        if (!share || !(*share >= 0 && *share < 1))
+            return "la fracción de --max-missing debe ser un número de 0 a menos de 1, con punto "
+                   "decimal (0.1: un 10 % de los días), y se indicó " +
+                   quoted(value) + ".";
+        o.reduction.maxMissing = *share;
+    } else if (name == "--keep-year") {
+        const auto year = numberArgument<int>(value);
+        if (!year || *year < 1 || *year > 9999)
+            return "el año de --keep-year debe ser el año de inicio de un año hidrológico (un "
+                   "entero, como 1999 para 1999-00), y se indicó " +
+                   quoted(value) + ".";
+        o.reduction.keepYears.push_back(*year);
+    } else if (value.empty()) {
+        return "falta el valor de " + name + ".";
+    } else if (name == "--date-column") {
+        o.dateColumn = value;
+    } else if (name == "--value-column") {
+        o.valueColumn = value;
+    } else {
+        o.missingCodes.push_back(value);
+    }
+    return std::nullopt;
 }
 
 // Takes one tuning option's value; a Spanish message when it is not usable.
@@ -187,7 +234,8 @@ std::string helpText() {
            "  --extended        añade el análisis ampliado: límites de confianza de los\n"
            "                    cuantiles, bondad del ajuste de cada método con su\n"
            "                    clasificación, datos observados con su periodo de retorno,\n"
-           "                    umbrales de valores atípicos y avisos\n"
+           "                    umbrales de valores atípicos y avisos; con años, los años\n"
+           "                    del registro, y con una serie diaria, sus máximos anuales\n"
            "  --plotting-position POSICIÓN\n"
            "                    posición de trazado de los datos observados: weibull (por\n"
            "                    omisión), gringorten, cunnane o hazen\n"
@@ -204,6 +252,21 @@ std::string helpText() {
            "                    (Log-Pearson III de asimetría negativa); en json el periodo\n"
            "                    es un número, o la cadena \"Infinity\" si es infinito\n"
            "                    Estas cinco opciones solo se usan con --extended.\n"
+           "Opciones de lectura de las series diarias (o de intervalos menores):\n"
+           "  --water-year-start MES\n"
+           "                    mes en que empieza el año hidrológico, de 1 a 12 (por\n"
+           "                    omisión 10, octubre; 1 da años naturales)\n"
+           "  --max-missing F   fracción de días sin dato que puede tener un año para contar,\n"
+           "                    de 0 a menos de 1 (por omisión 0.1, un 10 %)\n"
+           "  --keep-year AÑO   usa el año hidrológico que empieza en AÑO aunque le falten\n"
+           "                    más días; puede repetirse\n"
+           "  --date-column COL columna de la fecha, por su nombre en el encabezado o su\n"
+           "                    número (1 es la primera); por omisión fecha o date\n"
+           "  --value-column COL\n"
+           "                    columna del valor, por su nombre o su número; por omisión\n"
+           "                    caudal, valor, value, flow o q\n"
+           "  --missing-code C  texto que marca un dato faltante, además de un campo vacío,\n"
+           "                    NA y -; puede repetirse\n"
            "  --files-from LISTA\n"
            "                    analiza además los archivos de datos nombrados en LISTA, uno\n"
            "                    por línea (las líneas vacías no cuentan), después de los de\n"
@@ -212,9 +275,15 @@ std::string helpText() {
            "  --help            muestra esta ayuda y termina\n"
            "  --version         muestra la versión y termina\n"
            "\n"
-           "Cada archivo de datos tiene un valor por línea, con punto decimal. La salida de\n"
-           "texto y el informe usan el separador decimal de la configuración regional\n"
-           "(LC_ALL, LC_NUMERIC o LANG).\n"
+           "Un archivo de datos puede tener un valor por línea (máximos anuales); un año y\n"
+           "un valor por línea, separados por blancos, tabulador, punto y coma o coma, con\n"
+           "un encabezado o sin él; o una serie diaria (o de intervalos menores) con una\n"
+           "columna de fecha (AAAA-MM-DD o DD/MM/AAAA, con la hora o sin ella) y otra de\n"
+           "valor, que se reduce a sus máximos por año hidrológico. Con punto y coma o\n"
+           "tabulador entre columnas, y en un archivo de un valor por línea sin puntos\n"
+           "decimales, la coma se lee como separador decimal, y se avisa en la salida de\n"
+           "errores. La salida de texto y el informe usan el separador decimal de la\n"
+           "configuración regional (LC_ALL, LC_NUMERIC o LANG).\n"
            "\n"
            "Un método que no puede ajustarse a una serie (Log-Pearson III con asimetría de\n"
            "los logaritmos menor que -3, SQRT-ET max con coeficiente de variación de 0,19 o\n"
@@ -264,7 +333,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         // The other options take their value as the next argument or after "=".
         const std::string name = arg.substr(0, arg.find('='));
         if (name != "--format" && name != "--report" && name != "--files-from" &&
-            !isExtendedOption(name))
+            !isExtendedOption(name) && !isReadingOption(name))
             return usageError("opción desconocida: " + quoted(arg) + ".");
         std::string value;
         if (name.size() < arg.size()) {
@@ -274,8 +343,8 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         } else {
             return usageError("falta el argumento de " + name + ".");
         }
-        // Only --value may be given more than once.
-        if (name != "--value" && std::find(named.begin(), named.end(), name) != named.end())
+        // Only --value, --keep-year and --missing-code may be given more than once.
+        if (!isRepeatable(name) && std::find(named.begin(), named.end(), name) != named.end())
             return usageError(name + " se indicó más de una vez.");
         named.push_back(name);
 
@@ -291,6 +360,9 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         } else if (name == "--files-from") {
             if (value.empty()) return usageError("falta el nombre de la lista de --files-from.");
             options.fileList = value;
+        } else if (isReadingOption(name)) {
+            if (const auto bad = takeReadingOption(name, value, options.read))
+                return usageError(*bad);
         } else if (const auto bad = takeExtendedOption(name, value, options.extended.options)) {
             return usageError(*bad);
         }
@@ -372,7 +444,7 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     writer.begin();
     bool anyFailed = false;
     for (const std::string& path : options.dataFiles) {
-        const auto result = analyzeFile(path);
+        const auto result = analyzeFile(path, options.read);
         if (!result) {
             const AnalysisError& error = result.error();
             out.flush();  // keeps the message after the output of the files before it
@@ -382,8 +454,16 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             anyFailed = true;
             continue;
         }
-        // A method that could not be fitted is no failure of the file: the others
-        // are given, and the reason goes beside the output.
+        // How the file was read (commas as decimal marks, a series' reduction), once,
+        // beside the output; so is a method that could not be fitted, which is no
+        // failure of the file: the others are given.
+        const std::string notice = recordNotice(result.value().record, decimalSeparator);
+        for (std::size_t start = 0; start < notice.size();) {
+            const std::size_t end = std::min(notice.find("\n\n", start), notice.size());
+            out.flush();
+            err << path << ": " << notice.substr(start, end - start) << '\n';
+            start = end + 2;
+        }
         for (int m = 0; m < kMethodCount; ++m) {
             if (result.value().available(Method(m))) continue;
             out.flush();

@@ -24,6 +24,9 @@ struct ExtendedArgs {
 
 struct Options {
     ExtendedArgs extended;
+    // How the data files are read: the columns of a daily series, its missing-value
+    // codes and its reduction to annual maxima.
+    ReadOptions read;
     Format format = Format::Text;
     std::optional<std::string> reportPath;
     std::vector<std::string> dataFiles;

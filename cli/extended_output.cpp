@@ -152,14 +152,76 @@ std::string jsonReturnPeriod(double years) {
     return std::isinf(years) && years > 0 ? jsonString("Infinity") : jsonNumber(years);
 }
 
+// The record's years, with the ones missing between the first and the last, and
+// for a daily series the reduction: every year with its maximum, date and days
+// without data, used or not and why.
+void appendRecord(std::string& text, const RecordInfo& record, char sep) {
+    if (record.years.empty()) return;
+    const int first = record.years.front();
+    const int last = record.years.back();
+    std::string gaps;
+    for (std::size_t i = 1; i < record.years.size(); ++i)
+        for (int y = record.years[i - 1] + 1; y < record.years[i]; ++y)
+            gaps += (gaps.empty() ? "" : ", ") + std::to_string(y);
+    if (record.kind == RecordKind::Daily) {
+        const int start = record.reduction.waterYearStart;
+        text += "\nMáximos anuales de la serie diaria por " +
+                std::string(start == 1 ? "año natural" : "año hidrológico") +
+                " (cuenta un año con no más del " +
+                shortestNumber(record.reduction.maxMissing * 100, sep) + " % de días sin dato):\n";
+        std::vector<std::vector<std::string>> rows = {
+            {"Año", "Máximo", "Fecha", "Días sin dato", "Usado", "Motivo"}};
+        for (const AnnualMaximum& y : record.annualMaxima)
+            rows.push_back({y.label, std::isfinite(y.value) ? shortestNumber(y.value, sep) : "",
+                            std::isfinite(y.value) ? isoDate(y.date) : "",
+                            std::to_string(y.missingDays) + " de " + std::to_string(y.days),
+                            y.used() ? "sí" : "no", describeStatus(y, record.reduction, sep)});
+        appendTable(text, rows);
+        return;
+    }
+    text += "\nAños del registro: de " + std::to_string(first) + " a " + std::to_string(last) +
+            ", " + std::to_string(record.years.size()) + " con dato" +
+            (gaps.empty() ? ", sin huecos.\n" : "; faltan " + gaps + ".\n");
+}
+
 std::string jsonPair(double lo, double hi) {
     return "[" + jsonNumber(lo) + ", " + jsonNumber(hi) + "]";
+}
+
+// "years" when the file gave them, "annualMaxima" for a daily series, and the
+// station and units when the file named them.
+std::string recordJsonFields(const RecordInfo& record, char sep) {
+    std::string out;
+    if (!record.station.empty()) out += "    \"station\": " + jsonString(record.station) + ",\n";
+    if (!record.units.empty()) out += "    \"units\": " + jsonString(record.units) + ",\n";
+    if (!record.years.empty()) {
+        out += "    \"years\": [";
+        for (std::size_t i = 0; i < record.years.size(); ++i)
+            out += (i == 0 ? "" : ", ") + std::to_string(record.years[i]);
+        out += "],\n";
+    }
+    if (record.kind != RecordKind::Daily) return out;
+    out += "    \"annualMaxima\": [";
+    for (std::size_t i = 0; i < record.annualMaxima.size(); ++i) {
+        const AnnualMaximum& y = record.annualMaxima[i];
+        const bool valued = std::isfinite(y.value);
+        out += (i == 0 ? "\n      " : ",\n      ");
+        out += "{\"year\": " + std::to_string(y.year) + ", \"label\": " + jsonString(y.label) +
+               ", \"value\": " + jsonNumber(y.value) +
+               ", \"date\": " + (valued ? jsonString(isoDate(y.date)) : "null") +
+               ", \"missingDays\": " + std::to_string(y.missingDays) +
+               ", \"used\": " + (y.used() ? "true" : "false") +
+               ", \"reason\": " + jsonString(describeStatus(y, record.reduction, sep)) + "}";
+    }
+    out += "\n    ],\n";
+    return out;
 }
 
 }  // namespace
 
 void appendExtendedText(std::string& text, const AnalysisResult& result,
                         const ExtendedResult& extended, char sep) {
+    appendRecord(text, result.record, sep);
     appendLimits(text, extended, sep);
     appendFit(text, extended, sep);
     appendObserved(text, extended, sep);
@@ -188,7 +250,8 @@ std::string jsonLimits(const ExtendedResult& e, int j) {
     return out + "}";
 }
 
-std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResult& e) {
+std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResult& e,
+                               char decimalSeparator) {
     const ExtendedOptions& o = e.options;
     std::string out;
     out += "    \"plottingPosition\": " +
@@ -262,6 +325,7 @@ std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResul
 
     out += "    \"outlierThresholds\": {\"low\": " + jsonNumber(result.outliers.low) +
            ", \"high\": " + jsonNumber(result.outliers.high) + "},\n";
+    out += recordJsonFields(result.record, decimalSeparator);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The extended analysis in orvalia-cli's three formats (--extended).
 //
-// text: after the results grid, Spanish sections: the confidence limits of the
+// text: after the results grid, Spanish sections: the years of the record (a
+//   daily series: its annual maxima, used or not and why), the confidence limits of the
 //   quantiles, the fit of each method ranked by A², the observed data on their
 //   plotting positions, the return periods of the --value values, the outlier
 //   thresholds and the warnings.
@@ -34,7 +35,12 @@ std::string jsonLimits(const ExtendedResult& extended, int j);
 // The file's extended fields, each on its own line indented as the file's other
 // fields and ended by a comma: "plottingPosition", "confidenceLevel", "replicates",
 // "seed", "parameters", "observed", "fit", "rejectedReplicates", "values" and
-// "outlierThresholds".
-std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResult& extended);
+// "outlierThresholds"; then, as the file gives them, "station", "units", "years"
+// and (a daily series) "annualMaxima" with {"year", "label", "value", "date",
+// "missingDays", "used", "reason"} for every hydrological year of its span.
+// The reasons of "annualMaxima" write their numbers with decimalSeparator, as the
+// other messages of the json output.
+std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResult& extended,
+                               char decimalSeparator);
 
 }  // namespace orvalia::cli

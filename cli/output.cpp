@@ -235,7 +235,7 @@ void ResultWriter::writeJson(const std::string& path, const AnalysisResult& resu
              << ", \"message\": " << jsonString(describe(w, separator_)) << '}';
     }
     out_ << "],\n";
-    if (extended) out_ << extendedJsonFields(result, *extended);
+    if (extended) out_ << extendedJsonFields(result, *extended, separator_);
     out_ << "    \"periods\": [\n";
     for (int j = 0; j < kPeriodCount; ++j) {
         out_ << "      {\"returnPeriod\": " << jsonNumber(ReturnPeriods[j])

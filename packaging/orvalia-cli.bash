@@ -40,7 +40,15 @@ _orvalia_cli() {
             COMPREPLY+=($(compgen -W '-' -- "$cur"))
             return
             ;;
-        --seed | --value)
+        --water-year-start)
+            COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8 9 10 11 12' -- "$cur"))
+            return
+            ;;
+        --max-missing)
+            COMPREPLY=($(compgen -W '0.05 0.1 0.2' -- "$cur"))
+            return
+            ;;
+        --seed | --value | --keep-year | --date-column | --value-column | --missing-code)
             # A number of the user's own.
             return
             ;;
@@ -53,7 +61,9 @@ _orvalia_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--format --report --extended --plotting-position
-            --confidence --replicates --seed --value --files-from --help --version' -- "$cur"))
+            --confidence --replicates --seed --value --water-year-start --max-missing
+            --keep-year --date-column --value-column --missing-code --files-from --help
+            --version' -- "$cur"))
         return
     fi
 

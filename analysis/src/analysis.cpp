@@ -73,13 +73,13 @@ OutlierThresholds grubbsBeckThresholds(const SampleStats& stats) {
             std::pow(10.0, stats.logMean + kN * stats.logStdDev)};
 }
 
-Result<AnalysisResult> analyzeData(std::string_view bytes) {
-    using Reason = MethodUnavailable::Reason;
-    auto read = readSample(bytes);
-    if (!read) return read.error();
+namespace {
 
+Result<AnalysisResult> analyzeRecord(Record record) {
+    using Reason = MethodUnavailable::Reason;
     AnalysisResult r;
-    r.sample = std::move(read).value();
+    r.sample = std::move(record.sample);
+    r.record = std::move(record.info);
     r.stats = computeSampleStats(r.sample);
     r.reduced = selectReducedValues(r.stats.count);
     auto& q = r.results.quantile;
@@ -120,10 +120,18 @@ Result<AnalysisResult> analyzeData(std::string_view bytes) {
     return r;
 }
 
-Result<AnalysisResult> analyzeFile(const std::string& path) {
-    const auto bytes = readFileBytes(path);
-    if (!bytes) return bytes.error();
-    return analyzeData(bytes.value());
+}  // namespace
+
+Result<AnalysisResult> analyzeData(std::string_view bytes, const ReadOptions& options) {
+    auto read = readRecord(bytes, options);
+    if (!read) return read.error();
+    return analyzeRecord(std::move(read).value());
+}
+
+Result<AnalysisResult> analyzeFile(const std::string& path, const ReadOptions& options) {
+    auto read = readRecordFile(path, options);
+    if (!read) return read.error();
+    return analyzeRecord(std::move(read).value());
 }
 
 DisplayTexts displayTexts(const AnalysisResult& r, char sep) {
@@ -184,6 +192,7 @@ std::string resultNotice(const AnalysisResult& r, char sep) {
     auto add = [&out](const std::string& paragraph) {
         out += (out.empty() ? "" : "\n\n") + paragraph;
     };
+    if (const std::string reading = recordNotice(r.record, sep); !reading.empty()) add(reading);
     for (int m = 0; m < kMethodCount; ++m)
         if (!r.available(Method(m)))
             add(std::string("No se pudo ajustar ") + MethodNames[m] + ": " +

@@ -15,10 +15,6 @@ namespace orvalia {
 
 namespace {
 
-// Largest file read as a data file. A valid one has at most 1000 short lines; the
-// cap keeps a wrongly chosen huge file from exhausting memory.
-constexpr std::uintmax_t kMaxFileBytes = 64u * 1024u * 1024u;
-
 bool isBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 bool isBlankLine(std::string_view line) {
@@ -81,6 +77,39 @@ private:
     std::string_view rest_;
 };
 
+AnalysisError lineError(int line, std::string message) { return {line, std::move(message)}; }
+
+// The blank-free text of a line: blanks anywhere in it are skipped, so "1 234"
+// reads as 1234. A line without blanks, the usual case, is taken where it stands.
+std::string_view compacted(std::string_view line, std::string& storage) {
+    if (!std::any_of(line.begin(), line.end(), isBlankChar)) return line;
+    storage.clear();
+    storage.reserve(line.size());
+    for (char c : line)
+        if (!isBlankChar(c)) storage += c;
+    return storage;
+}
+
+// Where the decimal mark of the number at the start of s stands, and which it is:
+// a point, or a comma with a digit after it. npos when the number has neither.
+struct MarkAt {
+    std::size_t at = std::string_view::npos;
+    char mark = 0;
+};
+MarkAt decimalMarkOf(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t digitsStart = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i >= s.size()) return {};
+    const bool digitAfter = i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9';
+    if (s[i] == '.' && (i > digitsStart || digitAfter)) return {i, '.'};
+    if (s[i] == ',' && digitAfter) return {i, ','};
+    return {};
+}
+
+}  // namespace
+
 // The line as a short, printable UTF-8 text for a message. Bytes that are not valid
 // UTF-8 are taken as Latin-1, the usual code page of such files.
 std::string quoteLine(std::string_view line) {
@@ -115,22 +144,19 @@ std::string quoteLine(std::string_view line) {
     return "«" + out + "»";
 }
 
-AnalysisError lineError(int line, std::string message) { return {line, std::move(message)}; }
-
-}  // namespace
-
 double log10Of(double x) { return std::log(x) / std::log(10.0); }
 
-LineValue parseLineValue(std::string_view line) {
-    // Blanks anywhere in the line are skipped, so "1 234" reads as 1234. A line
-    // without blanks, the usual case, is read where it stands.
-    std::string compacted;
-    std::string_view s = line;
-    if (std::any_of(line.begin(), line.end(), isBlankChar)) {
-        compacted.reserve(line.size());
-        for (char c : line)
-            if (!isBlankChar(c)) compacted += c;
-        s = compacted;
+LineValue parseLineValue(std::string_view line, bool decimalComma) {
+    std::string storage;
+    std::string_view s = compacted(line, storage);
+    if (decimalComma) {
+        // The comma between the digits becomes the point the rules below read.
+        const MarkAt mark = decimalMarkOf(s);
+        if (mark.mark == ',') {
+            if (s.data() != storage.data()) storage.assign(s);
+            storage[mark.at] = '.';
+            s = storage;
+        }
     }
 
     LineValue result;
@@ -211,6 +237,69 @@ LineValue parseLineValue(std::string_view line) {
     return result;
 }
 
+DecimalMarks decimalMarksOf(std::string_view bytes) {
+    DecimalMarks marks;
+    LineCursor cursor(bytes);
+    std::string_view line;
+    std::string storage;
+    for (int lineNumber = 1; cursor.next(line); ++lineNumber) {
+        const std::string_view s = compacted(line, storage);
+        if (s.size() >= 2 && s[0] == '&') continue;  // &H and &O integers have no decimals
+        const MarkAt mark = decimalMarkOf(s);
+        int& first = mark.mark == ',' ? marks.firstCommaLine : marks.firstPointLine;
+        if (mark.mark != 0 && first == 0) first = lineNumber;
+        if (marks.firstCommaLine != 0 && marks.firstPointLine != 0) break;
+    }
+    return marks;
+}
+
+bool holdsControlBytes(std::string_view bytes) {
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1A)
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string> valueFault(double x, std::string_view shown) {
+    const std::string quoted = quoteLine(shown);
+    if (!(x > 0))
+        return "el valor " + quoted + " no es mayor que 0; los valores deben ser positivos.";
+    if (!(x >= kSmallestValue && x <= kLargestValue))
+        return "el valor " + quoted +
+               " está fuera del rango admitido: los valores deben estar entre 1e-100 y 1e100.";
+    return std::nullopt;
+}
+
+void addToSample(Sample& sample, double x) {
+    sample.values.push_back(x);
+    sample.sum += x;
+    sample.sumOfSquares += x * x;
+    const double logX = log10Of(x);
+    sample.logs.push_back(logX);
+    sample.sumOfLogs += logX;
+}
+
+Result<Sample> completeSample(Sample sample) {
+    const int n = sample.count();
+    if (n == 0) return AnalysisError{0, "El archivo no contiene datos."};
+    if (n < kMinValues)
+        return AnalysisError{0, "El archivo tiene " + std::to_string(n) +
+                                    (n == 1 ? " valor" : " valores") + "; se necesitan al menos " +
+                                    std::to_string(kMinValues) + "."};
+    if (n > kMaxValues)
+        return AnalysisError{0, "El archivo tiene " + std::to_string(n) +
+                                    " valores; el máximo es " + std::to_string(kMaxValues) + "."};
+    bool allEqual = true;
+    for (double x : sample.values) allEqual = allEqual && x == sample.values.front();
+    if (allEqual)
+        return AnalysisError{0,
+                             "Todos los valores son iguales; sin variación no se puede "
+                             "ajustar ninguna distribución."};
+    return sample;
+}
+
 std::vector<std::string_view> splitLines(std::string_view bytes) {
     std::vector<std::string_view> lines;
     LineCursor cursor(bytes);
@@ -219,7 +308,7 @@ std::vector<std::string_view> splitLines(std::string_view bytes) {
     return lines;
 }
 
-Result<Sample> readSample(std::string_view bytes) {
+Result<Sample> readSample(std::string_view bytes, bool decimalComma) {
     Sample sample;
     LineCursor cursor(bytes);
     std::string_view line;
@@ -239,89 +328,77 @@ Result<Sample> readSample(std::string_view bytes) {
             return AnalysisError{
                 0, "El archivo tiene más de " + std::to_string(kMaxLines) + " líneas."};
 
-        const LineValue parsed = parseLineValue(line);
+        const LineValue parsed = parseLineValue(line, decimalComma);
         if (!parsed.hasNumber)
             return lineError(lineNumber, quoteLine(line) + " no es un valor numérico.");
-        auto outsideRange = [&] {
-            return lineError(lineNumber, "el valor " + quoteLine(line) +
-                                             " está fuera del rango admitido: los valores deben "
-                                             "estar entre 1e-100 y 1e100.");
-        };
-        if (parsed.outOfRange) return outsideRange();
-        if (!(parsed.value > 0))
-            return lineError(lineNumber,
-                             "el valor " + quoteLine(line) +
-                                 " no es mayor que 0; los valores deben ser positivos.");
-        if (parsed.value < kSmallestValue || parsed.value > kLargestValue) return outsideRange();
-
-        const double x = parsed.value;
-        sample.values.push_back(x);
-        sample.sum += x;
-        sample.sumOfSquares += x * x;
-        const double logX = log10Of(x);
-        sample.logs.push_back(logX);
-        sample.sumOfLogs += logX;
+        // An overflowing number is out of range even when its sign is negative.
+        if (parsed.outOfRange) return lineError(lineNumber, *valueFault(kLargestValue * 2, line));
+        if (auto fault = valueFault(parsed.value, line))
+            return lineError(lineNumber, std::move(*fault));
+        addToSample(sample, parsed.value);
     }
-
-    const int n = sample.count();
-    if (n == 0) return AnalysisError{0, "El archivo no contiene datos."};
-    if (n < kMinValues)
-        return AnalysisError{0, "El archivo tiene " + std::to_string(n) +
-                                    (n == 1 ? " valor" : " valores") + "; se necesitan al menos " +
-                                    std::to_string(kMinValues) + "."};
-    if (n > kMaxValues)
-        return AnalysisError{0, "El archivo tiene " + std::to_string(n) +
-                                    " valores; el máximo es " + std::to_string(kMaxValues) + "."};
-    bool allEqual = true;
-    for (double x : sample.values) allEqual = allEqual && x == sample.values.front();
-    if (allEqual)
-        return AnalysisError{0,
-                             "Todos los valores son iguales; sin variación no se puede "
-                             "ajustar ninguna distribución."};
-    return sample;
+    return completeSample(std::move(sample));
 }
 
-Result<std::string> readFileBytes(const std::string& path) {
+DataFile::~DataFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<DataFile> DataFile::open(const std::string& path) {
     const AnalysisError folder{0, "La ruta es una carpeta, no un archivo de datos."};
-    const AnalysisError tooLarge{0, "El archivo es demasiado grande para ser un archivo de datos."};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder;
         return AnalysisError{0, "No se puede abrir el archivo."};
     }
-    struct FileCloser {
-        int fd;
-        ~FileCloser() { ::close(fd); }
-    } closer{fd};
-
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular && S_ISDIR(st.st_mode)) return folder;
-    if (regular && static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) return tooLarge;
+    const bool known = ::fstat(fd, &st) == 0;
+    const bool regular = known && S_ISREG(st.st_mode);
+    DataFile file(fd, regular, regular ? static_cast<std::uintmax_t>(st.st_size) : 0);
+    if (known && S_ISDIR(st.st_mode)) return folder;
+    return Result<DataFile>(std::move(file));
+}
 
+Result<std::size_t> DataFile::read(char* out, std::size_t count) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, out, count);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return AnalysisError{0, "No se pudo leer el archivo."};
+    }
+}
+
+std::optional<AnalysisError> readRest(DataFile& file, std::string& bytes, std::uintmax_t limit) {
+    const AnalysisError tooLarge{0, kTooLargeMessage};
+    if (file.regular() && file.size() > limit) return tooLarge;
     // A regular file is read in one call of its size and one byte more; a pipe or a
     // device in growing pieces, and only up to one byte past the limit, so that an
     // endless one (/dev/zero, a FIFO) ends in the same refusal as a large file.
-    std::string bytes;
-    std::size_t size = 0;
-    std::size_t capacity =
-        regular ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{64} * 1024;
+    const std::size_t cap = static_cast<std::size_t>(limit) + 1;
+    std::size_t size = bytes.size();
+    std::size_t capacity = file.regular() ? static_cast<std::size_t>(file.size()) + 1
+                                          : std::max<std::size_t>(size, std::size_t{64} * 1024);
+    capacity = std::min(std::max(capacity, size + 1), cap);
     for (;;) {
-        if (size == capacity) capacity = std::min<std::size_t>(2 * capacity, kMaxFileBytes + 1);
+        if (size == capacity) capacity = std::min<std::size_t>(2 * capacity, cap);
         bytes.resize(capacity);
-        const ssize_t n = ::read(fd, &bytes[size], capacity - size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return AnalysisError{0, "No se pudo leer el archivo."};
-        }
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
-        if (size > kMaxFileBytes) return tooLarge;
+        const auto n = file.read(&bytes[size], capacity - size);
+        if (!n) return n.error();
+        if (n.value() == 0) break;
+        size += n.value();
+        if (size > limit) return tooLarge;
         // A regular file that gave exactly the size it has is read to its end.
-        if (regular && size == static_cast<std::size_t>(st.st_size) && size < capacity) break;
+        if (file.regular() && size == file.size() && size < capacity) break;
     }
     bytes.resize(size);
+    return std::nullopt;
+}
+
+Result<std::string> readFileBytes(const std::string& path) {
+    auto file = DataFile::open(path);
+    if (!file) return file.error();
+    std::string bytes;
+    if (auto failure = readRest(file.value(), bytes, kMaxFileBytes)) return *failure;
     return bytes;
 }
 

@@ -199,7 +199,7 @@ TEST(Analysis, QuantileBeyondTheDoubleRangeLeavesOutItsMethod) {
 
 TEST(Analysis, ReadingErrorsComeFirstWithTheirLine) {
     auto values = series(20, 100, 1);  // Cv too low as well
-    values[13] = "12,5 mm";
+    values[13] = "12 mm";
     values[14] = "abc";
     const auto r = analyzeData(lines(values));
     ASSERT_FALSE(r.ok());

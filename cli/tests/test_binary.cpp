@@ -128,11 +128,12 @@ TEST(CliBinary, RiverExampleReportIsTheGoldenFile) {
     }
 }
 
-// A device that never ends is refused at the size limit, not read until memory runs out.
-TEST(CliBinary, EndlessDeviceIsRefusedAsTooLarge) {
+// A device that never ends is refused from its first bytes (NUL bytes are no text),
+// not read until memory runs out.
+TEST(CliBinary, EndlessDeviceIsRefusedAsNoText) {
     const Outcome r = runBinary({}, {"/dev/zero"}, true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "/dev/zero: El archivo es demasiado grande para ser un archivo de datos.\n");
+    EXPECT_EQ(r.out, std::string("/dev/zero: ") + orvalia::kNotTextMessage + "\n");
 }
 
 // More stations than a command line holds, named on standard input.

@@ -10,6 +10,7 @@
 #include "orvalia/gumbel.h"
 #include "orvalia/lp3.h"
 #include "orvalia/methods.h"
+#include "orvalia/records.h"
 #include "orvalia/report.h"
 #include "orvalia/result.h"
 #include "orvalia/sample.h"
@@ -77,6 +78,7 @@ OutlierThresholds grubbsBeckThresholds(const SampleStats& stats);
 
 struct AnalysisResult {
     Sample sample;
+    RecordInfo record;  // the kind of file, the years of the values, a series' reduction
     SampleStats stats;
     ReducedValues reduced;
     std::array<double, kPeriodCount> lp3Factors{};
@@ -101,17 +103,19 @@ inline constexpr double kMinCoefVariation = 0.19;
 // Runs everything on a data file's bytes: reading, statistics, the three fits,
 // the SQRT-ET max quantiles and the averages. A fault of the data is an error; a
 // method that cannot be fitted to valid data is marked unavailable, with its
-// reason, and the other methods are still given.
-Result<AnalysisResult> analyzeData(std::string_view bytes);
+// reason, and the other methods are still given. A year/value file is analysed on
+// its values and a daily series on its annual maxima used (readRecord).
+Result<AnalysisResult> analyzeData(std::string_view bytes, const ReadOptions& options = {});
 
-// The same on a file by its path.
-Result<AnalysisResult> analyzeFile(const std::string& path);
+// The same on a file by its path (readRecordFile).
+Result<AnalysisResult> analyzeFile(const std::string& path, const ReadOptions& options = {});
 
 // The window's texts of a result.
 DisplayTexts displayTexts(const AnalysisResult& result, char decimalSeparator);
 
-// What to tell the user once a result is on show: each method that could not be
-// fitted, with its reason, then the warnings that concern the fitted curves
+// What to tell the user once a result is on show: how the file was read (commas
+// as decimal marks, a series' reduction: recordNotice), each method that could not
+// be fitted, with its reason, then the warnings that concern the fitted curves
 // (kappa fixed, skew above the table); empty when there is nothing to tell.
 std::string resultNotice(const AnalysisResult& result, char decimalSeparator);
 
