@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "checks_output.h"
 #include "extended_output.h"
 #include "orvalia/numfmt.h"
 #include "orvalia/text.h"
@@ -28,6 +29,13 @@ void put(std::ostream& out, std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); i += kPiece)
         out.write(bytes.data() + i,
                   static_cast<std::streamsize>(std::min(kPiece, bytes.size() - i)));
+}
+
+// The checks of the values in file order against their years, Sen's interval at the
+// confidence level of the extended analysis.
+HypothesisChecks recordChecks(const AnalysisResult& result, const ExtendedResult& extended) {
+    return checkHypotheses(result.sample.values, result.record.years,
+                           extended.options.confidenceLevel);
 }
 
 }  // namespace
@@ -158,7 +166,10 @@ void ResultWriter::writeText(const std::string& path, const AnalysisResult& resu
         }
         text += '\n';
     }
-    if (extended) appendExtendedText(text, result, *extended, separator_);
+    if (extended) {
+        appendExtendedText(text, result, *extended, separator_);
+        appendChecksText(text, recordChecks(result, *extended), separator_);
+    }
     put(out_, text);
 }
 
@@ -235,7 +246,9 @@ void ResultWriter::writeJson(const std::string& path, const AnalysisResult& resu
              << ", \"message\": " << jsonString(describe(w, separator_)) << '}';
     }
     out_ << "],\n";
-    if (extended) out_ << extendedJsonFields(result, *extended, separator_);
+    if (extended)
+        out_ << extendedJsonFields(result, *extended, separator_)
+             << checksJsonField(recordChecks(result, *extended));
     out_ << "    \"periods\": [\n";
     for (int j = 0; j < kPeriodCount; ++j) {
         out_ << "      {\"returnPeriod\": " << jsonNumber(ReturnPeriods[j])

@@ -39,6 +39,9 @@ public:
     void setAxisScale(AxisScale scale);
     AxisScale axisScale() const { return scale_; }
 
+    // The units of the values on the value axis's label: "Valor (m3/s)".
+    void setValueUnits(const QString& units);
+
     // A hidden method's curve and band are not drawn; its legend entry turns grey.
     void setMethodShown(int method, bool shown);
     bool methodShown(int method) const { return shown_[static_cast<std::size_t>(method)]; }

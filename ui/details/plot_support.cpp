@@ -13,6 +13,10 @@ QLocale plotLocale(char decimalSeparator) {
     return locale;
 }
 
+QString valueAxisLabel(const QString& units) {
+    return units.isEmpty() ? QStringLiteral("Valor") : QStringLiteral("Valor (%1)").arg(units);
+}
+
 void paintPlotAsVectors(QCustomPlot& plot, QPainter& painter, const QSize& size) {
     QPicture picture;
     {

@@ -33,10 +33,6 @@ protected:
     }
 };
 
-QString valueLabel(const QString& units) {
-    return units.isEmpty() ? QStringLiteral("Valor") : QStringLiteral("Valor (%1)").arg(units);
-}
-
 }  // namespace
 
 std::vector<double> seriesTimes(std::size_t count, const std::vector<int>& years) {
@@ -76,7 +72,7 @@ TimeSeriesChart::TimeSeriesChart(QWidget* parent) : QCustomPlot(parent) {
 
     xAxis->setTicker(QSharedPointer<YearTicker>::create());
     xAxis->setLabel(QStringLiteral("Año"));
-    yAxis->setLabel(valueLabel({}));
+    yAxis->setLabel(valueAxisLabel({}));
     // The legend in a row of its own below the axes: a record fills the whole width,
     // and a legend inside would hide some of its years.
     legend->setVisible(true);
@@ -169,7 +165,7 @@ void TimeSeriesChart::clearSeries() {
 }
 
 void TimeSeriesChart::setValueUnits(const QString& units) {
-    yAxis->setLabel(valueLabel(units));
+    yAxis->setLabel(valueAxisLabel(units));
     replot();
 }
 

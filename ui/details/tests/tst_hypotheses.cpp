@@ -22,14 +22,14 @@ using namespace orvalia::ui;
 
 namespace {
 
-struct Record {
+struct YearSeries {
     std::vector<double> values;
     std::vector<int> years;
 };
 
 // "year value" lines, '#' comments.
-Record readRecord(const char* name) {
-    Record record;
+YearSeries readYearSeries(const char* name) {
+    YearSeries record;
     QFile file(QStringLiteral(ORVALIA_HYPOTHESES_TEST_DATA "/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) qFatal("no fixture %s", name);
     while (!file.atEnd()) {
@@ -43,8 +43,8 @@ Record readRecord(const char* name) {
 }
 
 // The Nile without 1900–1904: a gap of five years.
-Record withoutEarlyNineteenHundreds(const Record& full) {
-    Record out;
+YearSeries withoutEarlyNineteenHundreds(const YearSeries& full) {
+    YearSeries out;
     for (std::size_t i = 0; i < full.years.size(); ++i) {
         if (full.years[i] >= 1900 && full.years[i] <= 1904) continue;
         out.years.push_back(full.years[i]);
@@ -53,7 +53,7 @@ Record withoutEarlyNineteenHundreds(const Record& full) {
     return out;
 }
 
-HypothesisChecks checksOf(const Record& r, bool withYears = true) {
+HypothesisChecks checksOf(const YearSeries& r, bool withYears = true) {
     return checkHypotheses(r.values, withYears ? r.years : std::vector<int>{}, 0.95);
 }
 
@@ -79,7 +79,7 @@ class TestHypotheses : public QObject {
 
 private slots:
     void initTestCase() {
-        nile_ = readRecord("nile.txt");
+        nile_ = readYearSeries("nile.txt");
         QCOMPARE(nile_.values.size(), std::size_t(100));
         QCOMPARE(nile_.years.front(), 1871);
         QCOMPARE(nile_.years.back(), 1970);
@@ -186,7 +186,7 @@ private slots:
         QVERIFY(chart.xAxis->range().contains(1871) && chart.xAxis->range().contains(1970));
         QVERIFY(chart.yAxis->range().contains(456) && chart.yAxis->range().contains(1370));
 
-        const Record gapped = withoutEarlyNineteenHundreds(nile_);
+        const YearSeries gapped = withoutEarlyNineteenHundreds(nile_);
         chart.show(gapped.values, gapped.years, checksOf(gapped));
         series = graphNamed(chart, TimeSeriesChart::seriesName());
         QCOMPARE(series->data()->size(), 96);  // 95 values and one break
@@ -232,7 +232,7 @@ private slots:
         QFETCH(double, intercept);
         QFETCH(double, first);
         QFETCH(double, last);
-        const Record r = record == 2 ? withoutEarlyNineteenHundreds(nile_) : nile_;
+        const YearSeries r = record == 2 ? withoutEarlyNineteenHundreds(nile_) : nile_;
         const std::vector<int> years = record == 1 ? std::vector<int>{} : r.years;
         const HypothesisChecks checks = checkHypotheses(r.values, years, 0.95);
         QVERIFY(checks.senSlope);
@@ -274,8 +274,8 @@ private slots:
         QCOMPARE(change->data()->at(0)->key, 28.5);
 
         // Across a gap: midway between the last year before the change and the next one.
-        const Record gapped = [] {
-            Record r;
+        const YearSeries gapped = [] {
+            YearSeries r;
             for (int i = 0; i < 30; ++i) {
                 r.years.push_back(i < 15 ? 1950 + i : 1970 + i);
                 r.values.push_back((i < 15 ? 100.0 : 50.0) + (i * 7) % 11);
@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(change->data()->at(0)->key, (1964 + 1985) / 2.0);
 
         // No change found (p = 0.11): no line. Values and years from the core's tests.
-        const Record calm{{12.3, 15.1, 9.8, 14.2, 11.7, 18.4, 20.9, 16.5, 22.3, 19.0},
+        const YearSeries calm{{12.3, 15.1, 9.8, 14.2, 11.7, 18.4, 20.9, 16.5, 22.3, 19.0},
                           {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010}};
         const HypothesisChecks c = checksOf(calm);
         QVERIFY(c.pettitt && !c.pettitt.value().verdict.rejects);
@@ -390,7 +390,7 @@ private slots:
     }
 
 private:
-    Record nile_;
+    YearSeries nile_;
 };
 
 QTEST_MAIN(TestHypotheses)
