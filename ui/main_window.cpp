@@ -484,11 +484,12 @@ void MainWindow::analysisRun() {
     runAnalysisOn(*path);
 }
 
-bool MainWindow::runAnalysisOn(const QString& path) {
+bool MainWindow::runAnalysisOn(const QString& path, const ReadOptions& options) {
     // The core gives every value before anything is written into the window, so a
     // failure leaves the previous run on show, whole.
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    Result<AnalysisResult> outcome = analyzeFile(QFile::encodeName(absolute).toStdString());
+    Result<AnalysisResult> outcome =
+        analyzeFile(QFile::encodeName(absolute).toStdString(), options);
     if (!outcome) {
         dialogs_.showMessage(this, QString::fromStdString(describe(outcome.error())),
                              QMessageBox::Warning);

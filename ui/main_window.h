@@ -67,7 +67,8 @@ public:
 
     // Analyses one data file and shows everything it gives. On an error the
     // core's message is shown and nothing of the window changes. true on success.
-    bool runAnalysisOn(const QString& path);
+    // options: how the file is read (a daily series' years kept by hand, for one).
+    bool runAnalysisOn(const QString& path, const ReadOptions& options = {});
 
     // "Salir": closes the window and ends the event loop, asking nothing.
     void exitProgram();

@@ -11,6 +11,7 @@
 #include "cli.h"
 #include "helpers.h"
 #include "json_reader.h"
+#include "orvalia/checks.h"
 #include "orvalia/extended.h"
 #include "orvalia/numfmt.h"
 
@@ -161,6 +162,7 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
                                                     "rejectedReplicates",
                                                     "values",
                                                     "outlierThresholds",
+                                                    "checks",
                                                     "periods"}));
         EXPECT_EQ(v["plottingPosition"].string, "gringorten");
         EXPECT_EQ(v["confidenceLevel"].number, 0.95);
@@ -168,6 +170,11 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
         EXPECT_EQ(v["seed"].number, 42);
         EXPECT_EQ(v["outlierThresholds"]["low"].number, a.outliers.low);
         EXPECT_EQ(v["outlierThresholds"]["high"].number, a.outliers.high);
+        // The checks of the values in file order, Sen's interval at --confidence.
+        const HypothesisChecks checks = checkHypotheses(a.sample.values, a.record.years, 0.95);
+        ASSERT_TRUE(checks.senSlope.ok());
+        EXPECT_EQ(v["checks"]["senSlope"]["lower"].number, checks.senSlope.value().lower);
+        EXPECT_EQ(v["checks"]["senSlope"]["upper"].number, checks.senSlope.value().upper);
 
         const jsontest::Value& par = v["parameters"];
         EXPECT_EQ(par["gumbel"]["location"].number, e.gumbel->location());
@@ -306,7 +313,8 @@ TEST(CliExtended, TextSectionsInTheUsersDecimalSeparator) {
     for (const char* title :
          {"Límites de confianza al 95 % de los cuantiles", "Bondad del ajuste",
           "Datos observados, de mayor a menor (posición de trazado de Hazen)",
-          "Periodo de retorno de los valores (años)", "Umbrales de valores atípicos", "Avisos"})
+          "Periodo de retorno de los valores (años)", "Umbrales de valores atípicos", "Avisos",
+          "Pruebas de hipótesis"})
         EXPECT_NE(r.out.find(title), std::string::npos) << title;
     const ExtendedResult e = [&] {
         ExtendedOptions o;
