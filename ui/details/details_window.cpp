@@ -175,6 +175,8 @@ DetailsWindow::DetailsWindow(MainWindow& main, Dialogs& dialogs, int replicates)
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
 
+    takeRecordLabels();
+
     connect(chart_, &DetailsChart::legendToggled, this,
             [this](int m) { shownMethods_[m]->toggle(); });
 
@@ -439,6 +441,12 @@ const HypothesisChecks* DetailsWindow::shownChecks() const {
 QString DetailsWindow::station() const { return stationInput_->text().trimmed(); }
 QString DetailsWindow::units() const { return unitsInput_->text().trimmed(); }
 
+void DetailsWindow::takeRecordLabels() {
+    if (!pendingResult_) return;
+    stationInput_->setText(QString::fromStdString(pendingResult_->record.station));
+    unitsInput_->setText(QString::fromStdString(pendingResult_->record.units));
+}
+
 void DetailsWindow::applyRecordLabels() {
     chart_->setValueUnits(units());
     timeSeries_->setValueUnits(units());
@@ -484,10 +492,7 @@ void DetailsWindow::followMainWindow() {
     if (!main_.lastResult()) return;
     pendingResult_ = main_.lastResult();
     pendingFile_ = main_.currentFileName();
-    if (!rereading_) {
-        stationInput_->setText(QString::fromStdString(pendingResult_->record.station));
-        unitsInput_->setText(QString::fromStdString(pendingResult_->record.units));
-    }
+    if (!rereading_) takeRecordLabels();
     // What is on show belongs to the earlier analysis.
     clearShown();
     updateTitle();

@@ -132,6 +132,9 @@ private:
     // layout never cuts a row or a column of it.
     void fitToContents(QTableWidget& table);
     void updateTitle();
+    // The station and the units that the file of the next run names, into their inputs.
+    void takeRecordLabels();
+    // The typed units onto the charts' value axes.
     void applyRecordLabels();
     // The table of the tab on show with numbers in texts carrying `decimalSeparator`.
     DetailTable tableShown(char decimalSeparator) const;
