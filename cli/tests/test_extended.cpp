@@ -310,11 +310,10 @@ TEST(CliExtended, TextSectionsInTheUsersDecimalSeparator) {
     ASSERT_EQ(r.status, cli::kExitOk) << r.err;
     // Today's block first, unchanged, then the sections.
     ASSERT_EQ(r.out.compare(0, plain.out.size(), plain.out), 0);
-    for (const char* title :
-         {"Límites de confianza al 95 % de los cuantiles", "Bondad del ajuste",
-          "Datos observados, de mayor a menor (posición de trazado de Hazen)",
-          "Periodo de retorno de los valores (años)", "Umbrales de valores atípicos", "Avisos",
-          "Pruebas de hipótesis"})
+    for (const char* title : {"Límites de confianza al 95 % de los cuantiles", "Bondad del ajuste",
+                              "Datos observados, de mayor a menor (posición de trazado de Hazen)",
+                              "Periodo de retorno de los valores (años)",
+                              "Umbrales de valores atípicos", "Avisos", "Pruebas de hipótesis"})
         EXPECT_NE(r.out.find(title), std::string::npos) << title;
     const ExtendedResult e = [&] {
         ExtendedOptions o;

@@ -88,8 +88,8 @@ TEST(CliRecords, YearValueFileGivesItsYears) {
 // The Nile at Aswan, 1871-1970 (datasets::Nile): the flow falls after 1898, the
 // change point every study of the series names.
 TEST(CliRecords, NileChecksNameTheChangeAfter1898) {
-    const Outcome r = run({"--format", "json", "--extended", "--replicates", "100",
-                           clitest::fixture("nile.txt")});
+    const Outcome r = run(
+        {"--format", "json", "--extended", "--replicates", "100", clitest::fixture("nile.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto checks = onlyFile(r)["checks"];
     EXPECT_FALSE(checks["fileOrder"].boolean);

@@ -96,8 +96,8 @@ QString levelText(double confidenceLevel, char decimalSeparator) {
     return {};
 }
 
-std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options,
-                                  char sep, const QString& station, const QString& units) {
+std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options, char sep,
+                                  const QString& station, const QString& units) {
     std::vector<StudyFact> facts = {
         {QStringLiteral("Archivo de datos"), dataFile},
         {QStringLiteral("Posición de graficación"),

@@ -49,9 +49,9 @@ class TimeSeriesChart;
 // hypotheses' page hypothesesView (its table hypothesesTable), the chart
 // timeSeriesChart and, for a daily series, reductionTable; the labels warnings and
 // fitReading; the record's stationInput and unitsInput; the query valueInput,
-// periodInput, queryMessage and queryTable; the worker's progressBar, cancelButton, computeButton and
-// statusLabel; the actions exportChartAction, exportCsvAction, copyTableAction,
-// reportPdfAction and closeAction.
+// periodInput, queryMessage and queryTable; the worker's progressBar, cancelButton, computeButton
+// and statusLabel; the actions exportChartAction, exportCsvAction, copyTableAction, reportPdfAction
+// and closeAction.
 class DetailsWindow final : public QMainWindow {
     Q_OBJECT
 public:

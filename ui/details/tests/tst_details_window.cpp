@@ -1240,7 +1240,8 @@ void DetailsWindowTest::recordTabsShowTheChecks() {
     QVERIFY(csv.readAll().endsWith(orvalia::ui::toCsv(expected)));
 
     tabs->setCurrentWidget(series);
-    h.dialogs.chartFile = ChartFileChoice{folder.filePath(QStringLiteral("serie")), ChartFormat::Pdf};
+    h.dialogs.chartFile =
+        ChartFileChoice{folder.filePath(QStringLiteral("serie")), ChartFormat::Pdf};
     Harness::child<QAction>(window, "exportChartAction")->trigger();
     QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.join('\n')));
     const QString chartText = pdfText(folder.filePath(QStringLiteral("serie.pdf")));
@@ -1283,9 +1284,8 @@ void DetailsWindowTest::dailySeriesShowsItsReduction() {
     for (const Expected& e : expected) {
         const int r = reductionRow(window, QString::fromLatin1(e.label));
         QVERIFY2(r >= 0, e.label);
-        QCOMPARE(table->item(r, 1)->text(),
-                 QString::fromStdString(
-                     orvalia::shortestNumber(100 + 13.0 * ((e.peakYear * 7) % 11), '.')));
+        QCOMPARE(table->item(r, 1)->text(), QString::fromStdString(orvalia::shortestNumber(
+                                                100 + 13.0 * ((e.peakYear * 7) % 11), '.')));
         QCOMPARE(table->item(r, 2)->text(), QString::fromLatin1(e.date));
         QCOMPARE(table->item(r, 3)->text(), QString::number(e.missing));
         QCOMPARE(table->item(r, 4)->text(), QString::number(e.days));
@@ -1300,7 +1300,8 @@ void DetailsWindowTest::dailySeriesShowsItsReduction() {
     auto* units = Harness::child<QLineEdit>(window, "unitsInput");
     QCOMPARE(station->text(), QStringLiteral("Río Ejemplo"));
     QCOMPARE(units->text(), QStringLiteral("m3/s"));
-    QCOMPARE(window->windowTitle(), QStringLiteral("Análisis detallado — diario.csv — Río Ejemplo"));
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Análisis detallado — diario.csv — Río Ejemplo"));
     auto* chart = Harness::child<DetailsChart>(window, "detailsChart");
     auto* series = Harness::child<orvalia::ui::TimeSeriesChart>(window, "timeSeriesChart");
     QCOMPARE(chart->yAxis->label(), QStringLiteral("Valor (m3/s)"));
@@ -1309,7 +1310,8 @@ void DetailsWindowTest::dailySeriesShowsItsReduction() {
     // Typed by the user: the charts, the title and the exports follow.
     station->setText(QStringLiteral("Presa Nueva"));
     units->setText(QStringLiteral("hm3"));
-    QCOMPARE(window->windowTitle(), QStringLiteral("Análisis detallado — diario.csv — Presa Nueva"));
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Análisis detallado — diario.csv — Presa Nueva"));
     QCOMPARE(chart->yAxis->label(), QStringLiteral("Valor (hm3)"));
     QCOMPARE(series->yAxis->label(), QStringLiteral("Valor (hm3)"));
 
@@ -1326,10 +1328,9 @@ void DetailsWindowTest::dailySeriesShowsItsReduction() {
     Harness::child<QAction>(window, "reportPdfAction")->trigger();
     QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.join('\n')));
     const QString text = pdfText(*h.dialogs.saveFile);
-    for (const char* wanted :
-         {"Estación: Presa Nueva", "Unidades: hm3", "Hipótesis", "Pettitt (cambio)",
-          "Reducción a máximos anuales", "1995-96", "dejado fuera", "Serie de máximos anuales",
-          "Valor (hm3)"})
+    for (const char* wanted : {"Estación: Presa Nueva", "Unidades: hm3", "Hipótesis",
+                               "Pettitt (cambio)", "Reducción a máximos anuales", "1995-96",
+                               "dejado fuera", "Serie de máximos anuales", "Valor (hm3)"})
         QVERIFY2(text.contains(QString::fromUtf8(wanted)), wanted);
 }
 

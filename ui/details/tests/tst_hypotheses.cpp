@@ -291,7 +291,7 @@ private slots:
 
         // No change found (p = 0.11): no line. Values and years from the core's tests.
         const YearSeries calm{{12.3, 15.1, 9.8, 14.2, 11.7, 18.4, 20.9, 16.5, 22.3, 19.0},
-                          {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010}};
+                              {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010}};
         const HypothesisChecks c = checksOf(calm);
         QVERIFY(c.pettitt && !c.pettitt.value().verdict.rejects);
         chart.show(calm.values, calm.years, c);
