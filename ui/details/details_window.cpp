@@ -288,7 +288,7 @@ QWidget* DetailsWindow::buildSidePanel() {
     unitsInput_->setObjectName(QStringLiteral("unitsInput"));
     unitsInput_->setPlaceholderText(QStringLiteral("m3/s, mm…"));
     unitsInput_->setClearButtonEnabled(true);
-    recordForm->addRow(QStringLiteral("E&stación:"), stationInput_);
+    recordForm->addRow(QStringLiteral("Es&tación:"), stationInput_);
     recordForm->addRow(QStringLiteral("&Unidades:"), unitsInput_);
     layout->addWidget(record);
     connect(stationInput_, &QLineEdit::textChanged, this, &DetailsWindow::updateTitle);
