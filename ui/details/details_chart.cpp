@@ -189,8 +189,9 @@ void DetailsChart::setAnalysis(const AnalysisResult& result, const ExtendedResul
             }
         }
     }
-    title_->setText(QStringLiteral("Curvas ajustadas y bandas de confianza al %1")
-                        .arg(levelText(level_, separator_)));
+    titleText_ = QStringLiteral("Curvas ajustadas y bandas de confianza al %1")
+                     .arg(levelText(level_, separator_));
+    title_->setText(stationTitle(titleText_, station_));
     rebuild();
     resetView();
     replot();
@@ -200,6 +201,7 @@ void DetailsChart::clearAnalysis() {
     for (Curve& curve : curves_) curve = Curve{};
     available_ = {};
     observed_.clear();
+    titleText_.clear();
     title_->setText(QString());
     rebuild();
     replot();
@@ -389,6 +391,12 @@ void DetailsChart::showPointTip(QMouseEvent* event) {
 
 void DetailsChart::setValueUnits(const QString& units) {
     yAxis->setLabel(valueAxisLabel(units));
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void DetailsChart::setStation(const QString& station) {
+    station_ = station;
+    title_->setText(stationTitle(titleText_, station_));
     replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -291,7 +291,10 @@ QWidget* DetailsWindow::buildSidePanel() {
     recordForm->addRow(QStringLiteral("Es&tación:"), stationInput_);
     recordForm->addRow(QStringLiteral("&Unidades:"), unitsInput_);
     layout->addWidget(record);
-    connect(stationInput_, &QLineEdit::textChanged, this, &DetailsWindow::updateTitle);
+    connect(stationInput_, &QLineEdit::textChanged, this, [this] {
+        updateTitle();
+        applyRecordLabels();
+    });
     connect(unitsInput_, &QLineEdit::textChanged, this, &DetailsWindow::applyRecordLabels);
 
     auto* query = new QGroupBox(QStringLiteral("Periodo de retorno de un valor"), side);
@@ -450,6 +453,8 @@ void DetailsWindow::takeRecordLabels() {
 void DetailsWindow::applyRecordLabels() {
     chart_->setValueUnits(units());
     timeSeries_->setValueUnits(units());
+    chart_->setStation(station());
+    timeSeries_->setStation(station());
 }
 
 void DetailsWindow::reductionTicked(int row, bool keep) {

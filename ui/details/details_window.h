@@ -134,7 +134,7 @@ private:
     void updateTitle();
     // The station and the units that the file of the next run names, into their inputs.
     void takeRecordLabels();
-    // The typed units onto the charts' value axes.
+    // The typed station onto the charts' titles, the units onto their value axes.
     void applyRecordLabels();
     // The table of the tab on show with numbers in texts carrying `decimalSeparator`.
     DetailTable tableShown(char decimalSeparator) const;

@@ -17,6 +17,10 @@ QLocale plotLocale(char decimalSeparator);
 // The value axis's label with the record's units: "Valor (m3/s)"; "Valor" without them.
 QString valueAxisLabel(const QString& units);
 
+// A chart's title with the record's station after it: "Serie de máximos anuales — Río
+// Ejemplo"; the title alone without a station, nothing without a title.
+QString stationTitle(const QString& title, const QString& station);
+
 // The plot at `size` in the painter's units, texts and lines as vectors. Drawing at
 // another size lays the plot out for that size; the screen's layout comes back with
 // the queued replot this asks for.

@@ -16,6 +16,8 @@ const QColor kSeriesColour(20, 90, 200);
 const QColor kTrendColour(210, 90, 0);
 const QColor kChangeColour(150, 0, 150);
 
+QString chartTitle() { return QStringLiteral("Serie de máximos anuales"); }
+
 // Years are whole: ticks at whole steps, written without grouping or decimals.
 class YearTicker final : public QCPAxisTicker {
 protected:
@@ -96,7 +98,7 @@ void TimeSeriesChart::show(const std::vector<double>& values, const std::vector<
     const std::vector<double> times = seriesTimes(values.size(), years);
     const bool fileOrder = years.size() != values.size();
     xAxis->setLabel(fileOrder ? QStringLiteral("Dato (orden del archivo)") : QStringLiteral("Año"));
-    title_->setText(QStringLiteral("Serie de máximos anuales"));
+    title_->setText(stationTitle(chartTitle(), station_));
 
     // A not-a-number point in the first missing year of each gap breaks the line there.
     QVector<double> keys;
@@ -161,6 +163,12 @@ void TimeSeriesChart::clearSeries() {
     low_ = 0;
     high_ = 1;
     resetView();
+    replot();
+}
+
+void TimeSeriesChart::setStation(const QString& station) {
+    station_ = station;
+    if (series_ != nullptr) title_->setText(stationTitle(chartTitle(), station_));
     replot();
 }
 

@@ -1314,6 +1314,11 @@ void DetailsWindowTest::dailySeriesShowsItsReduction() {
              QStringLiteral("Análisis detallado — diario.csv — Presa Nueva"));
     QCOMPARE(chart->yAxis->label(), QStringLiteral("Valor (hm3)"));
     QCOMPARE(series->yAxis->label(), QStringLiteral("Valor (hm3)"));
+    auto titleOf = [](QCustomPlot* plot) {
+        return qobject_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0))->text();
+    };
+    QCOMPARE(titleOf(series), QStringLiteral("Serie de máximos anuales — Presa Nueva"));
+    QVERIFY(titleOf(chart).endsWith(QStringLiteral("al 90 % — Presa Nueva")));
 
     tabs->setCurrentWidget(table);
     h.dialogs.saveFile = folder.filePath(QStringLiteral("reduccion.csv"));
