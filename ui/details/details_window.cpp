@@ -788,9 +788,11 @@ QString DetailsWindow::suggestedName(const QString& what, const char* suffix) co
 
 void DetailsWindow::exportChartCommand() {
     if (!shownExtended_) return;
-    if (lastChartName_.isEmpty()) lastChartName_ = suggestedName(QStringLiteral("grafico"), "png");
     // The record in time when its tab is on show, else the fitted curves.
     const bool series = tabs_->currentWidget() == timeSeries_;
+    if (lastChartName_.isEmpty())
+        lastChartName_ =
+            suggestedName(series ? QStringLiteral("serie") : QStringLiteral("grafico"), "png");
     QCustomPlot* plot = series ? static_cast<QCustomPlot*>(timeSeries_) : chart_;
     ChartPicture picture;
     picture.size = plot->size();

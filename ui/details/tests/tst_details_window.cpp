@@ -1244,6 +1244,8 @@ void DetailsWindowTest::recordTabsShowTheChecks() {
         ChartFileChoice{folder.filePath(QStringLiteral("serie")), ChartFormat::Pdf};
     Harness::child<QAction>(window, "exportChartAction")->trigger();
     QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.join('\n')));
+    QCOMPARE(QFileInfo(h.dialogs.chartStartNames.value(0)).fileName(),
+             QStringLiteral("nile-serie.png"));
     const QString chartText = pdfText(folder.filePath(QStringLiteral("serie.pdf")));
     QVERIFY2(chartText.contains(QStringLiteral("Serie de máximos anuales")), qPrintable(chartText));
 }
