@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "checks_output.h"
 #include "extended_output.h"
 #include "orvalia/numfmt.h"
 #include "orvalia/text.h"
@@ -28,6 +29,13 @@ void put(std::ostream& out, std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); i += kPiece)
         out.write(bytes.data() + i,
                   static_cast<std::streamsize>(std::min(kPiece, bytes.size() - i)));
+}
+
+// The checks of the values in file order against their years, Sen's interval at the
+// confidence level of the extended analysis.
+HypothesisChecks recordChecks(const AnalysisResult& result, const ExtendedResult& extended) {
+    return checkHypotheses(result.sample.values, result.record.years,
+                           extended.options.confidenceLevel);
 }
 
 }  // namespace
@@ -162,7 +170,10 @@ std::string ResultWriter::renderText(const std::string& path, const AnalysisResu
         }
         text += '\n';
     }
-    if (extended) appendExtendedText(text, result, *extended, separator_);
+    if (extended) {
+        appendExtendedText(text, result, *extended, separator_);
+        appendChecksText(text, recordChecks(result, *extended), separator_);
+    }
     return text;
 }
 
@@ -257,7 +268,10 @@ std::string ResultWriter::renderJson(const std::string& path, const AnalysisResu
         j += result.warnings.empty() && !more.empty() ? more.substr(2) : more;
     }
     j += "],\n";
-    if (extended) j += extendedJsonFields(result, *extended, separator_);
+    if (extended) {
+        j += extendedJsonFields(result, *extended, separator_);
+        j += checksJsonField(recordChecks(result, *extended));
+    }
     j += "    \"periods\": [\n";
     for (int p = 0; p < kPeriodCount; ++p) {
         j += "      {\"returnPeriod\": ";

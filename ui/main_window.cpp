@@ -515,11 +515,11 @@ void MainWindow::analysisRun() {
     runAnalysisOn(*path);
 }
 
-bool MainWindow::runAnalysisOn(const QString& path) {
-    return runAnalysisOnLocalFile(localFileName(path));
+bool MainWindow::runAnalysisOn(const QString& path, const ReadOptions& options) {
+    return runAnalysisOnLocalFile(localFileName(path), options);
 }
 
-bool MainWindow::runAnalysisOnLocalFile(const QByteArray& path) {
+bool MainWindow::runAnalysisOnLocalFile(const QByteArray& path, const ReadOptions& options) {
     // The core gives every value before anything is written into the window, so a
     // failure leaves the previous run on show, whole.
     const QByteArray absolute = absoluteLocalFileName(path);
@@ -531,7 +531,7 @@ bool MainWindow::runAnalysisOnLocalFile(const QByteArray& path) {
                              QMessageBox::Warning);
         return false;
     }
-    Result<AnalysisResult> outcome = analyzeFile(absolute.toStdString());
+    Result<AnalysisResult> outcome = analyzeFile(absolute.toStdString(), options);
     if (!outcome) {
         dialogs_.showMessage(this, QString::fromStdString(describe(outcome.error())),
                              QMessageBox::Warning);

@@ -71,10 +71,11 @@ public:
     // core's message is shown and nothing of the window changes. true on success.
     // Only a regular file is read: a FIFO, a device or a socket is refused with a
     // message, without waiting for anything to come out of it.
-    bool runAnalysisOn(const QString& path);
+    // options: how the file is read (a daily series' years kept by hand, for one).
+    bool runAnalysisOn(const QString& path, const ReadOptions& options = {});
     // The same for a file named by its bytes, as the system gives them (a name that
     // is not valid UTF-8 keeps every byte).
-    bool runAnalysisOnLocalFile(const QByteArray& path);
+    bool runAnalysisOnLocalFile(const QByteArray& path, const ReadOptions& options = {});
 
     // "Salir": closes the window and ends the event loop, asking nothing.
     void exitProgram();

@@ -11,6 +11,7 @@
 #include "cli.h"
 #include "helpers.h"
 #include "json_reader.h"
+#include "orvalia/checks.h"
 #include "orvalia/extended.h"
 #include "orvalia/numfmt.h"
 
@@ -165,6 +166,7 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
                                                     "rejectedReplicates",
                                                     "values",
                                                     "outlierThresholds",
+                                                    "checks",
                                                     "periods"}));
         EXPECT_EQ(v["plottingPosition"].string, "gringorten");
         EXPECT_EQ(v["confidenceLevel"].number, 0.95);
@@ -176,6 +178,11 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
         EXPECT_EQ(v["outlierThresholds"]["level"].number, 0.1);
         EXPECT_EQ(v["outlierThresholds"]["low"].number, a.outliers.low);
         EXPECT_EQ(v["outlierThresholds"]["high"].number, a.outliers.high);
+        // The checks of the values in file order, Sen's interval at --confidence.
+        const HypothesisChecks checks = checkHypotheses(a.sample.values, a.record.years, 0.95);
+        ASSERT_TRUE(checks.senSlope.ok());
+        EXPECT_EQ(v["checks"]["senSlope"]["lower"].number, checks.senSlope.value().lower);
+        EXPECT_EQ(v["checks"]["senSlope"]["upper"].number, checks.senSlope.value().upper);
 
         const jsontest::Value& par = v["parameters"];
         EXPECT_EQ(par["gumbel"]["location"].number, e.gumbel->location());
@@ -320,10 +327,10 @@ TEST(CliExtended, TextSectionsInTheUsersDecimalSeparator) {
     ASSERT_EQ(r.status, cli::kExitOk) << r.err;
     // Today's block first, unchanged, then the sections.
     ASSERT_EQ(r.out.compare(0, plain.out.size(), plain.out), 0);
-    for (const char* title :
-         {"Límites de confianza al 95 % de los cuantiles", "Bondad del ajuste",
-          "Datos observados, de mayor a menor (posición de trazado de Hazen)",
-          "Periodo de retorno de los valores (años)", "Umbrales de valores atípicos", "Avisos"})
+    for (const char* title : {"Límites de confianza al 95 % de los cuantiles", "Bondad del ajuste",
+                              "Datos observados, de mayor a menor (posición de trazado de Hazen)",
+                              "Periodo de retorno de los valores (años)",
+                              "Umbrales de valores atípicos", "Avisos", "Pruebas de hipótesis"})
         EXPECT_NE(r.out.find(title), std::string::npos) << title;
     const ExtendedResult e = [&] {
         ExtendedOptions o;

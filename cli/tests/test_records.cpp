@@ -85,6 +85,25 @@ TEST(CliRecords, YearValueFileGivesItsYears) {
               withoutPath(alone.out, (folder / "valores.txt").string()));
 }
 
+// The Nile at Aswan, 1871-1970 (datasets::Nile): the flow falls after 1898, the
+// change point every study of the series names.
+TEST(CliRecords, NileChecksNameTheChangeAfter1898) {
+    const Outcome r = run(
+        {"--format", "json", "--extended", "--replicates", "100", clitest::fixture("nile.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto checks = onlyFile(r)["checks"];
+    EXPECT_FALSE(checks["fileOrder"].boolean);
+    EXPECT_EQ(checks["pettitt"]["year"].number, 1898);
+    EXPECT_LT(checks["pettitt"]["p"].number, 1e-5);
+    bool warned = false;
+    for (const auto& code : checks["warnings"].items) warned |= code.string == "change-point";
+    EXPECT_TRUE(warned);
+
+    const Outcome text = run({"--extended", "--replicates", "100", clitest::fixture("nile.txt")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("1898"), std::string::npos) << text.out;
+}
+
 TEST(CliRecords, DecimalCommasAreToldOnceOnTheErrorOutput) {
     clitest::ScratchFolder folder;
     std::string commas;

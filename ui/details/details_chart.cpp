@@ -1,6 +1,5 @@
 #include "details_chart.h"
 
-#include <QPicture>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include "details_tables.h"
 #include "frequency_chart.h"
 #include "orvalia/numfmt.h"
+#include "plot_support.h"
 
 namespace orvalia::ui {
 
@@ -33,13 +33,6 @@ constexpr double kPaperPeriods[] = {1.01, 1.1, 1.5, 2,    5,    10,   25,   50,
 
 QString periodText(double period, char separator) {
     return QString::fromStdString(formatNumber(period, "#0.######", separator));
-}
-
-QLocale plotLocale(char separator) {
-    // Only the decimal separator matters to the axes: digits are grouped nowhere.
-    QLocale locale = separator == ',' ? QLocale(QLocale::Spanish, QLocale::Spain) : QLocale::c();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
 }
 
 // Ticks of a logarithmic return-period axis at 1, 2 and 5 times the powers of ten,
@@ -136,7 +129,7 @@ DetailsChart::DetailsChart(QWidget* parent) : QCustomPlot(parent) {
     plotLayout()->insertRow(0);
     plotLayout()->addElement(0, 0, title_);
 
-    yAxis->setLabel(QStringLiteral("Caudal o precipitación"));
+    yAxis->setLabel(valueAxisLabel({}));
     xAxis->grid()->setSubGridVisible(true);
     legend->setVisible(true);
     legend->setBrush(QColor(255, 255, 255, 230));
@@ -196,8 +189,9 @@ void DetailsChart::setAnalysis(const AnalysisResult& result, const ExtendedResul
             }
         }
     }
-    title_->setText(QStringLiteral("Curvas ajustadas y bandas de confianza al %1")
-                        .arg(levelText(level_, separator_)));
+    titleText_ = QStringLiteral("Curvas ajustadas y bandas de confianza al %1")
+                     .arg(levelText(level_, separator_));
+    title_->setText(stationTitle(titleText_, station_));
     rebuild();
     resetView();
     replot();
@@ -207,6 +201,7 @@ void DetailsChart::clearAnalysis() {
     for (Curve& curve : curves_) curve = Curve{};
     available_ = {};
     observed_.clear();
+    titleText_.clear();
     title_->setText(QString());
     rebuild();
     replot();
@@ -394,18 +389,21 @@ void DetailsChart::showPointTip(QMouseEvent* event) {
     QToolTip::showText(event->globalPosition().toPoint(), tip, this);
 }
 
-void DetailsChart::paintAsVectors(QPainter& painter, const QSize& size) {
-    QPicture picture;
-    {
-        QCPPainter recorder(&picture);
-        recorder.setMode(QCPPainter::pmVectorized);
-        recorder.setMode(QCPPainter::pmNoCaching);
-        toPainter(&recorder, size.width(), size.height());
-    }
-    painter.drawPicture(0, 0, picture);
-    // Drawing at another size laid the chart out for that size; the screen's layout
-    // (and the pointer's mapping to values) comes back with the next replot.
+void DetailsChart::setValueUnits(const QString& units) {
+    yAxis->setLabel(valueAxisLabel(units));
     replot(QCustomPlot::rpQueuedReplot);
+}
+
+void DetailsChart::setStation(const QString& station) {
+    station_ = station;
+    title_->setText(stationTitle(titleText_, station_));
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void DetailsChart::paintAsVectors(QPainter& painter, const QSize& size) {
+    // The screen's layout (and the pointer's mapping to values) comes back with the
+    // queued replot that this asks for.
+    paintPlotAsVectors(*this, painter, size);
 }
 
 }  // namespace orvalia::ui

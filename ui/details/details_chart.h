@@ -39,6 +39,11 @@ public:
     void setAxisScale(AxisScale scale);
     AxisScale axisScale() const { return scale_; }
 
+    // The units of the values on the value axis's label: "Valor (m3/s)".
+    void setValueUnits(const QString& units);
+    // The record's station after the chart's title; empty: the title alone.
+    void setStation(const QString& station);
+
     // A hidden method's curve and band are not drawn; its legend entry turns grey.
     void setMethodShown(int method, bool shown);
     bool methodShown(int method) const { return shown_[static_cast<std::size_t>(method)]; }
@@ -85,6 +90,8 @@ private:
     std::array<QCPGraph*, kMethodCount> upperGraphs_{};
     QCPGraph* observedGraph_ = nullptr;
     QCPTextElement* title_ = nullptr;
+    QString titleText_;
+    QString station_;
 };
 
 }  // namespace orvalia::ui

@@ -9,8 +9,10 @@
 #include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <vector>
 
 #include "details_tables.h"
+#include "hypotheses_report.h"
 #include "orvalia/report.h"
 
 namespace orvalia::ui {
@@ -74,12 +76,16 @@ QString reportHtml(const DetailsReport& report) {
     html += QStringLiteral("<h1>Análisis detallado — %1</h1>")
                 .arg(QFileInfo(report.dataFile).fileName().toHtmlEscaped());
     html += paragraph(QStringLiteral("Archivo de datos: %1").arg(report.dataFile));
+    if (!report.station.isEmpty())
+        html += paragraph(QStringLiteral("Estación: %1").arg(report.station));
+    if (!report.units.isEmpty())
+        html += paragraph(QStringLiteral("Unidades: %1").arg(report.units));
     html += paragraph(QStringLiteral("Fecha: %1")
                           .arg(spanish.toString(report.made, QStringLiteral("d 'de' MMMM 'de' "
                                                                             "yyyy, HH:mm"))));
     QStringList facts;
     const auto studied = studyFacts(report.dataFile, options, sep);
-    // The file is named above; the options follow in one line.
+    // The file, the station and the units are named above; the options follow in one line.
     for (std::size_t i = 1; i < studied.size(); ++i)
         facts << QStringLiteral("%1: %2.").arg(studied[i].key, studied[i].value);
     html += paragraph(facts.join(QLatin1Char(' ')), "small");
@@ -120,6 +126,14 @@ QString reportHtml(const DetailsReport& report) {
                 .arg(observed.title.toHtmlEscaped()) +
             toHtml(observed, sep);
 
+    if (report.checks != nullptr)
+        html += QStringLiteral("<h2>Hipótesis</h2>") + hypothesesHtml(*report.checks, sep);
+    if (!result.record.annualMaxima.empty()) {
+        const DetailTable reduction = reductionTable(result.record, sep);
+        html += QStringLiteral("<h2>%1</h2>").arg(reduction.title.toHtmlEscaped()) +
+                toHtml(reduction, sep);
+    }
+
     const DetailTable fit = fitTable(extended);
     // The fit and the chart together on a page.
     html += QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>")
@@ -159,18 +173,33 @@ bool writeDetailsReport(QIODevice& out, const DetailsReport& report) {
     document.setHtml(reportHtml(report));
     const int textPages = document.pageCount();
 
-    // The chart, laid out at a screen's size and scaled to the page's width so that
-    // its texts keep their proportion to the curves, goes below the text when it
-    // fits there and on a page of its own otherwise.
+    // Each chart, laid out at a screen's size and scaled to the page's width so that
+    // its texts keep their proportion to the curves, goes below what comes before it
+    // when it fits there and on a page of its own otherwise.
+    std::vector<std::function<void(QPainter&, const QSize&)>> charts;
+    if (report.paintChart) charts.push_back(report.paintChart);
+    if (report.paintTimeSeries) charts.push_back(report.paintTimeSeries);
     const QSize chartSize(900, 620);
     const qreal scale = page.width() / qreal(chartSize.width());
     const qreal chartHeight = chartSize.height() * scale;
     const qreal gap = dpi / 4.0;
-    const qreal textBottom =
-        document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom() -
-        (textPages - 1) * body.height();
-    const bool ownPage = textBottom + gap + chartHeight > body.height();
-    const int pages = textPages + (ownPage ? 1 : 0);
+    struct Placed {
+        int page;  // 0-based
+        qreal top;
+    };
+    std::vector<Placed> placed;
+    int lastPage = textPages - 1;
+    qreal bottom = document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom() -
+                   (textPages - 1) * body.height();
+    for (std::size_t c = 0; c < charts.size(); ++c) {
+        if (bottom + gap + chartHeight > body.height()) {
+            ++lastPage;
+            bottom = -gap;
+        }
+        placed.push_back({lastPage, bottom + gap});
+        bottom += gap + chartHeight;
+    }
+    const int pages = lastPage + 1;
 
     QPainter painter;
     if (!painter.begin(&pdf)) return false;
@@ -188,25 +217,27 @@ bool writeDetailsReport(QIODevice& out, const DetailsReport& report) {
         painter.restore();
     };
 
-    for (int p = 0; p < textPages; ++p) {
+    auto chartsOn = [&](int p) {
+        for (std::size_t c = 0; c < charts.size(); ++c) {
+            if (placed[c].page != p) continue;
+            painter.save();
+            painter.translate(0, placed[c].top);
+            painter.scale(scale, scale);
+            charts[c](painter, chartSize);
+            painter.restore();
+        }
+    };
+    for (int p = 0; p < pages; ++p) {
         if (p > 0 && !pdf.newPage()) return false;
-        painter.save();
-        painter.translate(0, -p * body.height());
-        document.drawContents(&painter, QRectF(0, p * body.height(), body.width(), body.height()));
-        painter.restore();
+        if (p < textPages) {
+            painter.save();
+            painter.translate(0, -p * body.height());
+            document.drawContents(&painter,
+                                  QRectF(0, p * body.height(), body.width(), body.height()));
+            painter.restore();
+        }
         foot(p + 1);
-    }
-
-    if (ownPage) {
-        if (!pdf.newPage()) return false;
-        foot(pages);
-    }
-    if (report.paintChart) {
-        painter.save();
-        painter.translate(0, ownPage ? 0 : textBottom + gap);
-        painter.scale(scale, scale);
-        report.paintChart(painter, chartSize);
-        painter.restore();
+        chartsOn(p);
     }
     return painter.end();
 }

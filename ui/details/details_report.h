@@ -1,7 +1,8 @@
 // "Informe PDF": the detailed analysis as one vector PDF for a study's appendix:
 // the data file and the date, the options, the warnings, the statistics and the
 // main results grid, the quantiles with their confidence limits, the goodness of
-// fit with its reading, the observed data, the window's query, and the chart.
+// fit with its reading, the observed data, the window's query, the checks of the
+// hypotheses, a daily series' reduction to annual maxima, and the two charts.
 #pragma once
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include "orvalia/analysis.h"
+#include "orvalia/checks.h"
 #include "orvalia/extended.h"
 
 class QIODevice;
@@ -24,6 +26,11 @@ struct DetailsReport {
     QDateTime made;
     const AnalysisResult* result = nullptr;
     const ExtendedResult* extended = nullptr;
+    // The checks of the annual maxima; none: the report has no "Hipótesis" section.
+    const HypothesisChecks* checks = nullptr;
+    // As the user gave them in the window (the file's own at first); empty: not said.
+    QString station;
+    QString units;
     char decimalSeparator = '.';
     // The window's query: the value whose return periods are wanted and the return
     // period whose quantiles are wanted; the report's query section holds the ones given.
@@ -34,6 +41,8 @@ struct DetailsReport {
     int resolution = 96;
     // Draws the chart at a size in the painter's units, as vectors.
     std::function<void(QPainter&, const QSize&)> paintChart;
+    // The same for the chart of the record in time; none: no such chart.
+    std::function<void(QPainter&, const QSize&)> paintTimeSeries;
 };
 
 // The report's text as HTML, as it is laid out on the pages.

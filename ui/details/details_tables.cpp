@@ -96,9 +96,9 @@ QString levelText(double confidenceLevel, char decimalSeparator) {
     return {};
 }
 
-std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options,
-                                  char sep) {
-    return {
+std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options, char sep,
+                                  const QString& station, const QString& units) {
+    std::vector<StudyFact> facts = {
         {QStringLiteral("Archivo de datos"), dataFile},
         {QStringLiteral("Posición de graficación"),
          QString::fromUtf8(
@@ -107,6 +107,66 @@ std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions
         {QStringLiteral("Réplicas del bootstrap"), QString::number(options.replicates)},
         {QStringLiteral("Semilla"), QString::number(options.seed)},
     };
+    if (!station.isEmpty()) facts.push_back({QStringLiteral("Estación"), station});
+    if (!units.isEmpty()) facts.push_back({QStringLiteral("Unidades"), units});
+    return facts;
+}
+
+DetailTable seriesTable(const AnalysisResult& result) {
+    DetailTable table;
+    table.key = QStringLiteral("serie");
+    table.title = QStringLiteral("Serie de máximos anuales");
+    const std::vector<double>& values = result.sample.values;
+    const std::vector<int>& years = result.record.years;
+    const bool dated = years.size() == values.size();
+    table.headers << (dated ? QStringLiteral("Año") : QStringLiteral("Posición"))
+                  << QStringLiteral("Valor");
+    for (std::size_t i = 0; i < values.size(); ++i)
+        table.rows.push_back(
+            {TableCell::of(dated ? years[i] : static_cast<double>(i + 1), kWholePattern),
+             TableCell::of(values[i], {})});
+    return table;
+}
+
+bool keepableByHand(const AnnualMaximum& year) {
+    return year.status == AnnualMaximum::Status::TooManyMissing ||
+           year.status == AnnualMaximum::Status::KeptByHand;
+}
+
+DetailTable reductionTable(const RecordInfo& record, char sep) {
+    DetailTable table;
+    table.key = QStringLiteral("reduccion");
+    table.title = QStringLiteral("Reducción a máximos anuales");
+    table.headers << QStringLiteral("Año hidrológico") << QStringLiteral("Máximo")
+                  << QStringLiteral("Fecha del máximo") << QStringLiteral("Días sin dato")
+                  << QStringLiteral("Días del año") << QStringLiteral("Usado")
+                  << QStringLiteral("Motivo");
+    for (const AnnualMaximum& year : record.annualMaxima) {
+        const bool dated = !std::isnan(year.value);
+        QString used;
+        switch (year.status) {
+            case AnnualMaximum::Status::Used:
+                used = QStringLiteral("sí");
+                break;
+            case AnnualMaximum::Status::KeptByHand:
+                used = QStringLiteral("sí, a mano");
+                break;
+            case AnnualMaximum::Status::TooManyMissing:
+            case AnnualMaximum::Status::NoData:
+                used = QStringLiteral("no");
+                break;
+        }
+        table.rows.push_back({
+            TableCell::of(QString::fromStdString(year.label)),
+            TableCell::of(year.value, {}),
+            TableCell::of(dated ? QString::fromStdString(isoDate(year.date)) : QString()),
+            TableCell::of(year.missingDays, kWholePattern),
+            TableCell::of(year.days, kWholePattern),
+            TableCell::of(used),
+            TableCell::of(QString::fromStdString(describeStatus(year, record.reduction, sep))),
+        });
+    }
+    return table;
 }
 
 DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended, char sep) {

@@ -75,8 +75,10 @@ struct StudyFact {
     QString key;
     QString value;
 };
+// The station and the units follow when they are known.
 std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options,
-                                  char decimalSeparator);
+                                  char decimalSeparator, const QString& station = {},
+                                  const QString& units = {});
 
 // The text of a cell on screen and in the report: the pattern with the given
 // decimal separator, "—" for not-a-number, "∞" for an infinity.
@@ -98,6 +100,19 @@ DetailTable fitTable(const ExtendedResult& extended);
 
 // The observed values by rank with their exceedance probability and return period.
 DetailTable observedTable(const ExtendedResult& extended);
+
+// The record in time: each value with its year (its position in the file without years).
+DetailTable seriesTable(const AnalysisResult& result);
+
+// A daily series' reduction to annual maxima: each hydrological year of its span
+// with its maximum, the date of the maximum, its missing days of all its days,
+// whether it is used and why not (describeStatus). Empty without annual maxima.
+DetailTable reductionTable(const RecordInfo& record, char decimalSeparator);
+// The column of reductionTable that says whether a year is used.
+inline constexpr int kReductionUseColumn = 5;
+// Whether the user may keep or drop a year by hand: one left out for its missing days,
+// or one kept so.
+bool keepableByHand(const AnnualMaximum& year);
 
 // The answer to the two questions of the query: the return period of `value` by
 // each method, and each method's quantile with its limits at `returnPeriod`.

@@ -37,9 +37,12 @@
 #include "commands/dialogs.h"
 #include "details_chart.h"
 #include "details_report.h"
+#include "hypotheses_report.h"
+#include "hypotheses_view.h"
 #include "main_window.h"
 #include "orvalia/numfmt.h"
 #include "orvalia/sample.h"
+#include "time_series_chart.h"
 
 namespace orvalia::ui {
 
@@ -172,6 +175,8 @@ DetailsWindow::DetailsWindow(MainWindow& main, Dialogs& dialogs, int replicates)
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
 
+    takeRecordLabels();
+
     connect(chart_, &DetailsChart::legendToggled, this,
             [this](int m) { shownMethods_[m]->toggle(); });
 
@@ -272,6 +277,26 @@ QWidget* DetailsWindow::buildSidePanel() {
     fitReading_->setFont(bold);
     layout->addWidget(fitReading_);
 
+    auto* record = new QGroupBox(QStringLiteral("Registro"), side);
+    record->setObjectName(QStringLiteral("recordGroup"));
+    auto* recordForm = new QFormLayout(record);
+    stationInput_ = new QLineEdit(record);
+    stationInput_->setObjectName(QStringLiteral("stationInput"));
+    stationInput_->setPlaceholderText(QStringLiteral("nombre de la estación"));
+    stationInput_->setClearButtonEnabled(true);
+    unitsInput_ = new QLineEdit(record);
+    unitsInput_->setObjectName(QStringLiteral("unitsInput"));
+    unitsInput_->setPlaceholderText(QStringLiteral("m3/s, mm…"));
+    unitsInput_->setClearButtonEnabled(true);
+    recordForm->addRow(QStringLiteral("Es&tación:"), stationInput_);
+    recordForm->addRow(QStringLiteral("&Unidades:"), unitsInput_);
+    layout->addWidget(record);
+    connect(stationInput_, &QLineEdit::textChanged, this, [this] {
+        updateTitle();
+        applyRecordLabels();
+    });
+    connect(unitsInput_, &QLineEdit::textChanged, this, &DetailsWindow::applyRecordLabels);
+
     auto* query = new QGroupBox(QStringLiteral("Periodo de retorno de un valor"), side);
     query->setObjectName(QStringLiteral("queryGroup"));
     auto* form = new QFormLayout;
@@ -317,6 +342,22 @@ QWidget* DetailsWindow::buildTables() {
     tabs_->addTab(quantilesTable_, QStringLiteral("&Cuantiles y límites"));
     tabs_->addTab(fitTable_, QStringLiteral("&Bondad de ajuste"));
     tabs_->addTab(observedTable_, QStringLiteral("&Datos observados"));
+    hypothesesView_ = new HypothesesView;
+    hypothesesView_->setObjectName(QStringLiteral("hypothesesView"));
+    tabs_->addTab(hypothesesView_, QStringLiteral("&Hipótesis"));
+    timeSeries_ = new TimeSeriesChart;
+    timeSeries_->setMinimumSize(360, 200);
+    tabs_->addTab(timeSeries_, QStringLiteral("&Serie temporal"));
+    reductionTable_ = makeTable("reductionTable");
+    reductionTable_->setToolTip(
+        QStringLiteral("Marque un año dejado fuera para usarlo de todos modos en el análisis"));
+    tabs_->addTab(reductionTable_, QStringLiteral("&Reducción"));
+    // Only a daily series has a reduction.
+    tabs_->setTabVisible(tabs_->indexOf(reductionTable_), false);
+    connect(reductionTable_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == kReductionUseColumn && (item->flags() & Qt::ItemIsUserCheckable))
+            reductionTicked(item->row(), item->checkState() == Qt::Checked);
+    });
     return tabs_;
 }
 
@@ -396,10 +437,67 @@ const ExtendedResult* DetailsWindow::shownExtended() const {
     return shownExtended_ ? &*shownExtended_ : nullptr;
 }
 
+const HypothesisChecks* DetailsWindow::shownChecks() const {
+    return shownChecks_ ? &*shownChecks_ : nullptr;
+}
+
+QString DetailsWindow::station() const { return stationInput_->text().trimmed(); }
+QString DetailsWindow::units() const { return unitsInput_->text().trimmed(); }
+
+void DetailsWindow::takeRecordLabels() {
+    if (!pendingResult_) return;
+    stationInput_->setText(QString::fromStdString(pendingResult_->record.station));
+    unitsInput_->setText(QString::fromStdString(pendingResult_->record.units));
+}
+
+void DetailsWindow::applyRecordLabels() {
+    chart_->setValueUnits(units());
+    timeSeries_->setValueUnits(units());
+    chart_->setStation(station());
+    timeSeries_->setStation(station());
+}
+
+void DetailsWindow::reductionTicked(int row, bool keep) {
+    if (!shownResult_) return;
+    const auto& years = shownResult_->record.annualMaxima;
+    if (row < 0 || static_cast<std::size_t>(row) >= years.size()) return;
+    // The table is filled again by the new analysis: not from inside its own signal.
+    QTimer::singleShot(0, this, [this, year = years[static_cast<std::size_t>(row)].year, keep] {
+        rereadKeeping(year, keep);
+    });
+}
+
+void DetailsWindow::rereadKeeping(int year, bool keep) {
+    if (!shownResult_) return;
+    ReadOptions options;
+    options.reduction = shownResult_->record.reduction;
+    std::vector<int>& kept = options.reduction.keepYears;
+    kept.erase(std::remove(kept.begin(), kept.end(), year), kept.end());
+    if (keep) kept.push_back(year);
+    std::sort(kept.begin(), kept.end());
+    // The main window reads the file again and shows the annual maxima now used;
+    // this window follows it as it follows every analysis there.
+    rereading_ = true;
+    const bool read = main_.runAnalysisOn(shownFile_, options);
+    rereading_ = false;
+    if (!read && shownResult_) {
+        // Nothing changed: the tick goes back to what is used.
+        const QSignalBlocker blocker(reductionTable_);
+        const auto& years = shownResult_->record.annualMaxima;
+        for (int r = 0; r < reductionTable_->rowCount(); ++r) {
+            QTableWidgetItem* item = reductionTable_->item(r, kReductionUseColumn);
+            if (item != nullptr && (item->flags() & Qt::ItemIsUserCheckable))
+                item->setCheckState(years[static_cast<std::size_t>(r)].used() ? Qt::Checked
+                                                                              : Qt::Unchecked);
+        }
+    }
+}
+
 void DetailsWindow::followMainWindow() {
     if (!main_.lastResult()) return;
     pendingResult_ = main_.lastResult();
     pendingFile_ = main_.currentFileName();
+    if (!rereading_) takeRecordLabels();
     // What is on show belongs to the earlier analysis.
     clearShown();
     updateTitle();
@@ -532,6 +630,28 @@ void DetailsWindow::applyShown() {
     chart_->setAnalysis(result, extended, sep);
     for (int m = 0; m < kMethodCount; ++m)
         if (!shownMethods_[m]->isChecked()) chart_->setMethodShown(m, false);
+
+    // The checks take the values in the file's order, which is time's.
+    shownChecks_ = checkHypotheses(result.sample.values, result.record.years,
+                                   extended.options.confidenceLevel);
+    hypothesesView_->show(*shownChecks_, sep);
+    timeSeries_->show(result.sample.values, result.record.years, *shownChecks_, sep);
+    applyRecordLabels();
+
+    const bool daily = !result.record.annualMaxima.empty();
+    tabs_->setTabVisible(tabs_->indexOf(reductionTable_), daily);
+    {
+        const QSignalBlocker blocker(reductionTable_);
+        showInTable(reductionTable(result.record, sep), sep, *reductionTable_);
+        for (int r = 0; r < reductionTable_->rowCount(); ++r) {
+            const AnnualMaximum& year = result.record.annualMaxima[static_cast<std::size_t>(r)];
+            if (!keepableByHand(year)) continue;
+            QTableWidgetItem* item = reductionTable_->item(r, kReductionUseColumn);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(year.used() ? Qt::Checked : Qt::Unchecked);
+        }
+        fitToContents(*reductionTable_);
+    }
     updateQuery();
     updateTitle();
     for (QAction* action : exportActions_) action->setEnabled(true);
@@ -543,7 +663,7 @@ void DetailsWindow::fitToContents(QTableWidget& table) {
     const int width = table.horizontalHeader()->length() + frame;
     const int height =
         table.horizontalHeader()->sizeHint().height() + table.verticalHeader()->length() + frame;
-    if (&table == observedTable_) {
+    if (&table == observedTable_ || &table == reductionTable_) {
         // Its rows are as many as the data: they scroll, its columns do not.
         table.setMinimumWidth(width + table.verticalScrollBar()->sizeHint().width());
         return;
@@ -555,14 +675,18 @@ void DetailsWindow::clearShown() {
     shownResult_.reset();
     shownExtended_.reset();
     shownFile_.clear();
+    shownChecks_.reset();
     warnings_->hide();
     fitReading_->clear();
-    for (QTableWidget* table : {quantilesTable_, fitTable_, observedTable_, queryTable_}) {
+    for (QTableWidget* table :
+         {quantilesTable_, fitTable_, observedTable_, queryTable_, reductionTable_}) {
         table->clearContents();
         table->setRowCount(0);
     }
     queryMessage_->hide();
     chart_->clearAnalysis();
+    hypothesesView_->clear();
+    timeSeries_->clearSeries();
     for (QAction* action : exportActions_) action->setEnabled(false);
 }
 
@@ -637,20 +761,23 @@ void DetailsWindow::updateQuery() {
 
 void DetailsWindow::updateTitle() {
     const QString file = shownFile_.isEmpty() ? pendingFile_ : shownFile_;
-    setWindowTitle(QStringLiteral("Análisis detallado — %1").arg(fileNameOf(file)));
+    QString title = QStringLiteral("Análisis detallado — %1").arg(fileNameOf(file));
+    if (stationInput_ != nullptr && !station().isEmpty())
+        title += QStringLiteral(" — %1").arg(station());
+    setWindowTitle(title);
 }
 
-DetailTable DetailsWindow::currentTable() const {
+DetailTable DetailsWindow::currentTable() const { return tableShown(localeDecimalSeparator()); }
+
+DetailTable DetailsWindow::tableShown(char sep) const {
     if (!shownExtended_) return {};
-    switch (tabs_->currentIndex()) {
-        case 1:
-            return fitTable(*shownExtended_);
-        case 2:
-            return observedTable(*shownExtended_);
-        default:
-            break;
-    }
-    return quantileTable(*shownResult_, *shownExtended_, localeDecimalSeparator());
+    const QWidget* tab = tabs_->currentWidget();
+    if (tab == fitTable_) return fitTable(*shownExtended_);
+    if (tab == observedTable_) return observedTable(*shownExtended_);
+    if (tab == hypothesesView_ && shownChecks_) return hypothesisTable(*shownChecks_, sep);
+    if (tab == timeSeries_) return seriesTable(*shownResult_);
+    if (tab == reductionTable_) return reductionTable(shownResult_->record, sep);
+    return quantileTable(*shownResult_, *shownExtended_, sep);
 }
 
 QString DetailsWindow::suggestedName(const QString& what, const char* suffix) const {
@@ -661,21 +788,30 @@ QString DetailsWindow::suggestedName(const QString& what, const char* suffix) co
 
 void DetailsWindow::exportChartCommand() {
     if (!shownExtended_) return;
-    if (lastChartName_.isEmpty()) lastChartName_ = suggestedName(QStringLiteral("grafico"), "png");
+    // The record in time when its tab is on show, else the fitted curves.
+    const bool series = tabs_->currentWidget() == timeSeries_;
+    if (lastChartName_.isEmpty())
+        lastChartName_ =
+            suggestedName(series ? QStringLiteral("serie") : QStringLiteral("grafico"), "png");
+    QCustomPlot* plot = series ? static_cast<QCustomPlot*>(timeSeries_) : chart_;
     ChartPicture picture;
-    picture.size = chart_->size();
+    picture.size = plot->size();
     // At least twice the screen's pixels, so that the picture stays sharp in a
     // document or on a projector.
-    picture.pixelRatio = std::max<qreal>(kExportPixelRatio, chart_->devicePixelRatioF());
-    picture.paint = [this, size = picture.size](QPainter& painter) {
-        chart_->paintAsVectors(painter, size);
+    picture.pixelRatio = std::max<qreal>(kExportPixelRatio, plot->devicePixelRatioF());
+    picture.paint = [this, series, size = picture.size](QPainter& painter) {
+        if (series)
+            timeSeries_->paintAsVectors(painter, size);
+        else
+            chart_->paintAsVectors(painter, size);
     };
     exportChart(dialogs_, this, picture, lastChartName_, main_.currentLocalFileName());
 }
 
 void DetailsWindow::exportCsvCommand() {
     if (!shownExtended_) return;
-    const DetailTable table = currentTable();
+    // The texts inside a table's cells (the checks' figures) are written with '.' too.
+    const DetailTable table = tableShown('.');
     SaveFileRequest request;
     request.objectName = QStringLiteral("TableExportDialog");
     request.title = QStringLiteral("Exportar tabla");
@@ -685,8 +821,9 @@ void DetailsWindow::exportCsvCommand() {
     const std::optional<QString> chosen = dialogs_.chooseSaveFile(this, request);
     if (!chosen) return;
     lastCsvName_ = *chosen;
-    const QByteArray bytes = toCsv(
-        table, studyFacts(QDir::toNativeSeparators(shownFile_), shownExtended_->options, '.'));
+    const QByteArray bytes =
+        toCsv(table, studyFacts(QDir::toNativeSeparators(shownFile_), shownExtended_->options, '.',
+                                station(), units()));
     writeFileAtomically(
         dialogs_, this, *chosen,
         QStringLiteral("No se pudo guardar la tabla en «%1».")
@@ -720,12 +857,18 @@ void DetailsWindow::reportPdfCommand() {
     report.made = QDateTime::currentDateTime();
     report.result = &*shownResult_;
     report.extended = &*shownExtended_;
+    report.checks = shownChecks();
+    report.station = station();
+    report.units = units();
     report.decimalSeparator = localeDecimalSeparator();
     report.resolution = chart_->logicalDpiY();
     report.value = queriedValue(nullptr);
     report.returnPeriod = queriedPeriod(nullptr);
     report.paintChart = [this](QPainter& painter, const QSize& size) {
         chart_->paintAsVectors(painter, size);
+    };
+    report.paintTimeSeries = [this](QPainter& painter, const QSize& size) {
+        timeSeries_->paintAsVectors(painter, size);
     };
     writeFileAtomically(
         dialogs_, this, *chosen,

@@ -1,8 +1,11 @@
 // "Análisis detallado": the window in which a hydrologist judges the fit of the
 // analysis on show in the main window. It holds the chart of the fitted curves
 // with their confidence bands and the observed data, the tables of quantiles and
-// limits, of goodness of fit and of the observed data, the return period of any
-// value and the quantiles of any return period, and the exports.
+// limits, of goodness of fit and of the observed data, the checks of the
+// hypotheses of the analysis, the record in time, a daily series' reduction to
+// annual maxima (where a year left out may be kept by hand), the return period of
+// any value and the quantiles of any return period, the station and the units, and
+// the exports.
 //
 // One window belongs to each main window; it is made at the first request, and
 // from then on it follows every analysis of the main window. The extended analysis
@@ -20,6 +23,7 @@
 
 #include "details_tables.h"
 #include "orvalia/analysis.h"
+#include "orvalia/checks.h"
 #include "orvalia/extended.h"
 
 class QCheckBox;
@@ -35,15 +39,19 @@ namespace orvalia::ui {
 
 class DetailsChart;
 class Dialogs;
+class HypothesesView;
 class MainWindow;
+class TimeSeriesChart;
 
 // Object names: DetailsWindow; the controls plottingPosition, confidenceLevel,
 // axisScale, showGumbel, showLpiii, showSqrtEtMax; the chart detailsChart; the
-// tables (in the tab widget tables) quantilesTable, fitTable, observedTable; the
-// labels warnings and fitReading; the query valueInput, periodInput, queryMessage
-// and queryTable; the worker's progressBar, cancelButton, computeButton and
-// statusLabel; the actions exportChartAction, exportCsvAction, copyTableAction,
-// reportPdfAction and closeAction.
+// tables (in the tab widget tables) quantilesTable, fitTable, observedTable, the
+// hypotheses' page hypothesesView (its table hypothesesTable), the chart
+// timeSeriesChart and, for a daily series, reductionTable; the labels warnings and
+// fitReading; the record's stationInput and unitsInput; the query valueInput,
+// periodInput, queryMessage and queryTable; the worker's progressBar, cancelButton, computeButton
+// and statusLabel; the actions exportChartAction, exportCsvAction, copyTableAction, reportPdfAction
+// and closeAction.
 class DetailsWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -70,6 +78,12 @@ public:
     // analysis of the main window until its run finishes.
     const AnalysisResult* shownResult() const;
     const ExtendedResult* shownExtended() const;
+    // The checks of the annual maxima on show, Sen's interval at the shown level.
+    const HypothesisChecks* shownChecks() const;
+
+    // The station and the units as typed in the window (the file's at first).
+    QString station() const;
+    QString units() const;
 
     // The table of the tab on show, as the exports write it.
     DetailTable currentTable() const;
@@ -118,6 +132,16 @@ private:
     // layout never cuts a row or a column of it.
     void fitToContents(QTableWidget& table);
     void updateTitle();
+    // The station and the units that the file of the next run names, into their inputs.
+    void takeRecordLabels();
+    // The typed station onto the charts' titles, the units onto their value axes.
+    void applyRecordLabels();
+    // The table of the tab on show with numbers in texts carrying `decimalSeparator`.
+    DetailTable tableShown(char decimalSeparator) const;
+    // A tick in the reduction table: the series is read again with that year kept
+    // (or no longer kept) by hand, in the main window and so here.
+    void reductionTicked(int row, bool keep);
+    void rereadKeeping(int year, bool keep);
     QString suggestedName(const QString& what, const char* suffix) const;
 
     MainWindow& main_;
@@ -132,6 +156,10 @@ private:
     // What is on show.
     std::optional<AnalysisResult> shownResult_;
     std::optional<ExtendedResult> shownExtended_;
+    std::optional<HypothesisChecks> shownChecks_;
+    // The next analysis of the main window reads again the file on show: the typed
+    // station and units stay.
+    bool rereading_ = false;
     QString shownFile_;
 
     int jobId_ = 0;
@@ -155,6 +183,11 @@ private:
     QTableWidget* quantilesTable_ = nullptr;
     QTableWidget* fitTable_ = nullptr;
     QTableWidget* observedTable_ = nullptr;
+    HypothesesView* hypothesesView_ = nullptr;
+    TimeSeriesChart* timeSeries_ = nullptr;
+    QTableWidget* reductionTable_ = nullptr;
+    QLineEdit* stationInput_ = nullptr;
+    QLineEdit* unitsInput_ = nullptr;
     QLineEdit* valueInput_ = nullptr;
     QLineEdit* periodInput_ = nullptr;
     QLabel* queryMessage_ = nullptr;

@@ -13,6 +13,15 @@ QLocale plotLocale(char decimalSeparator) {
     return locale;
 }
 
+QString valueAxisLabel(const QString& units) {
+    return units.isEmpty() ? QStringLiteral("Valor") : QStringLiteral("Valor (%1)").arg(units);
+}
+
+QString stationTitle(const QString& title, const QString& station) {
+    if (title.isEmpty() || station.isEmpty()) return title;
+    return QStringLiteral("%1 — %2").arg(title, station);
+}
+
 void paintPlotAsVectors(QCustomPlot& plot, QPainter& painter, const QSize& size) {
     QPicture picture;
     {

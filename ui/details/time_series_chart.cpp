@@ -16,6 +16,8 @@ const QColor kSeriesColour(20, 90, 200);
 const QColor kTrendColour(210, 90, 0);
 const QColor kChangeColour(150, 0, 150);
 
+QString chartTitle() { return QStringLiteral("Serie de máximos anuales"); }
+
 // Years are whole: ticks at whole steps, written without grouping or decimals.
 class YearTicker final : public QCPAxisTicker {
 protected:
@@ -32,10 +34,6 @@ protected:
         return QString::number(std::llround(tick));
     }
 };
-
-QString valueLabel(const QString& units) {
-    return units.isEmpty() ? QStringLiteral("Valor") : QStringLiteral("Valor (%1)").arg(units);
-}
 
 }  // namespace
 
@@ -76,7 +74,7 @@ TimeSeriesChart::TimeSeriesChart(QWidget* parent) : QCustomPlot(parent) {
 
     xAxis->setTicker(QSharedPointer<YearTicker>::create());
     xAxis->setLabel(QStringLiteral("Año"));
-    yAxis->setLabel(valueLabel({}));
+    yAxis->setLabel(valueAxisLabel({}));
     // The legend in a row of its own below the axes: a record fills the whole width,
     // and a legend inside would hide some of its years.
     legend->setVisible(true);
@@ -100,7 +98,7 @@ void TimeSeriesChart::show(const std::vector<double>& values, const std::vector<
     const std::vector<double> times = seriesTimes(values.size(), years);
     const bool fileOrder = years.size() != values.size();
     xAxis->setLabel(fileOrder ? QStringLiteral("Dato (orden del archivo)") : QStringLiteral("Año"));
-    title_->setText(QStringLiteral("Serie de máximos anuales"));
+    title_->setText(stationTitle(chartTitle(), station_));
 
     // A not-a-number point in the first missing year of each gap breaks the line there.
     QVector<double> keys;
@@ -168,8 +166,14 @@ void TimeSeriesChart::clearSeries() {
     replot();
 }
 
+void TimeSeriesChart::setStation(const QString& station) {
+    station_ = station;
+    if (series_ != nullptr) title_->setText(stationTitle(chartTitle(), station_));
+    replot();
+}
+
 void TimeSeriesChart::setValueUnits(const QString& units) {
-    yAxis->setLabel(valueLabel(units));
+    yAxis->setLabel(valueAxisLabel(units));
     replot();
 }
 

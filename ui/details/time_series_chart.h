@@ -39,6 +39,8 @@ public:
     // The units of the values, appended to the value axis's label: "Valor (m3/s)".
     // Empty: "Valor".
     void setValueUnits(const QString& units);
+    // The record's station after the chart's title; empty: the title alone.
+    void setStation(const QString& station);
 
     // Back to the view of the whole record.
     void resetView();
@@ -57,6 +59,7 @@ private:
     QCPGraph* trend_ = nullptr;
     QCPCurve* change_ = nullptr;
     QCPTextElement* title_ = nullptr;
+    QString station_;
     double changeTime_ = 0;
     double firstTime_ = 0;
     double lastTime_ = 1;

@@ -31,8 +31,12 @@
 #include "details_tables.h"
 #include "details_window.h"
 #include "frequency_chart.h"
+#include "hypotheses_report.h"
 #include "main_window.h"
+#include "orvalia/checks.h"
 #include "orvalia/numfmt.h"
+#include "orvalia/records.h"
+#include "time_series_chart.h"
 
 using orvalia::ui::ChartFileChoice;
 using orvalia::ui::ChartFormat;
@@ -179,6 +183,45 @@ QList<QStringList> htmlTable(const QString& html, const QString& corner, const Q
 }
 
 // A CSV export: its "# key: value" lines and its table.
+// Twelve hydrological years, 1990-91 to 2001-02, one value a day (DD/MM/YYYY, decimal
+// comma), a station and units in the header. The yearly peak is on 15 February, of
+// 100 + 13·((7·year) mod 11). 1995-96, a leap year, lacks 1 March to 14 April 1996:
+// 45 of 366 days, more than a tenth, so it is left out; 1993-94 has 20 empty values
+// in December 1993, 5.5 %, and is used.
+QByteArray dailySeries() {
+    QByteArray text = "# estacion: Río Ejemplo\nestacion;fecha;caudal (m3/s)\n";
+    for (int n = orvalia::dayNumber({1990, 10, 1}); n < orvalia::dayNumber({2002, 10, 1}); ++n) {
+        const orvalia::CivilDate d = orvalia::civilDate(n);
+        if (d.year == 1996 && (d.month == 3 || (d.month == 4 && d.day <= 14))) continue;
+        const double peak = 100 + 13.0 * ((d.year * 7) % 11);
+        const double v = d.month == 2 && d.day == 15 ? peak : 5 + (n % 17) * 0.5;
+        QByteArray value = QByteArray::fromStdString(orvalia::shortestNumber(v, ','));
+        if (d.year == 1993 && d.month == 12 && d.day <= 20) value.clear();
+        text += QStringLiteral("E085;%1/%2/%3;")
+                    .arg(d.day, 2, 10, QLatin1Char('0'))
+                    .arg(d.month, 2, 10, QLatin1Char('0'))
+                    .arg(d.year)
+                    .toUtf8() +
+                value + '\n';
+    }
+    return text;
+}
+
+QString writeDailySeries(const QTemporaryDir& folder) {
+    const QString path = folder.filePath(QStringLiteral("diario.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(dailySeries()) < 0) qFatal("no fixture");
+    return path;
+}
+
+// The row of the reduction table whose year is labelled `label`, or -1.
+int reductionRow(DetailsWindow* window, const QString& label) {
+    auto* table = window->findChild<QTableWidget*>(QStringLiteral("reductionTable"));
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0)->text() == label) return r;
+    return -1;
+}
+
 struct CsvFile {
     QStringList facts;
     QList<QStringList> rows;  // the header line first
@@ -286,6 +329,9 @@ private slots:
     void clipboardHoldsTheTable();
     void cancelStopsTheBootstrap();
     void commandLineScreenshot();
+    void recordTabsShowTheChecks();
+    void dailySeriesShowsItsReduction();
+    void tickKeepsALeftOutYear();
 
 private:
     std::optional<QByteArray> lcAll_;
@@ -1168,6 +1214,206 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     DetailsWindowTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// The Nile at Aswan, 1871-1970: the core's checks on the "Hipótesis" page and in
+// its exports, the record in time on the "Serie temporal" page; no reduction.
+void DetailsWindowTest::recordTabsShowTheChecks() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Harness h;
+    QVERIFY(h.run(detailsDataPath("nile.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    h.dialogs.messages.clear();  // the main window's: SQRT-ET max is not fitted
+    const orvalia::AnalysisResult& result = *window->shownResult();
+    QCOMPARE(result.record.years.size(), std::size_t(100));
+    auto* tabs = Harness::child<QTabWidget>(window, "tables");
+    QStringList names;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i)) names << tabs->tabText(i);
+    QCOMPARE(names, (QStringList{"&Cuantiles y límites", "&Bondad de ajuste", "&Datos observados",
+                                 "&Hipótesis", "&Serie temporal"}));
+
+    // The checks at the window's level (90 %), made apart by the core.
+    const orvalia::HypothesisChecks checks =
+        orvalia::checkHypotheses(result.sample.values, result.record.years, 0.90);
+    QVERIFY(checks.pettitt.ok());
+    QCOMPARE(*checks.pettitt.value().year, 1898);
+    QCOMPARE(window->shownChecks()->senSlope.value().level, 0.90);
+    const orvalia::ui::DetailTable expected = orvalia::ui::hypothesisTable(checks, '.');
+    auto* table = Harness::child<QTableWidget>(window, "hypothesesTable");
+    QCOMPARE(table->rowCount(), orvalia::kCheckCount);
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            QCOMPARE(table->item(r, c)->text(),
+                     orvalia::ui::shownText(expected.rows[std::size_t(r)][std::size_t(c)], '.'));
+    const int pettitt = static_cast<int>(orvalia::Check::Pettitt);
+    QVERIFY(table->item(pettitt, table->columnCount() - 1)->text().contains("1898"));
+
+    auto* series = Harness::child<orvalia::ui::TimeSeriesChart>(window, "timeSeriesChart");
+    QCPGraph* points = nullptr;
+    for (int g = 0; g < series->graphCount(); ++g)
+        if (series->graph(g)->name() == orvalia::ui::TimeSeriesChart::seriesName())
+            points = series->graph(g);
+    QVERIFY(points != nullptr);
+    QCOMPARE(points->data()->size(), 100);
+    QCOMPARE(points->data()->at(0)->key, 1871.0);
+    QCOMPARE(points->data()->at(99)->key, 1970.0);
+
+    // The page on show is what the exports take.
+    tabs->setCurrentWidget(Harness::child<QWidget>(window, "hypothesesView"));
+    Harness::child<QAction>(window, "copyTableAction")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), orvalia::ui::toTabText(expected, '.'));
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("hipotesis.csv"));
+    Harness::child<QAction>(window, "exportCsvAction")->trigger();
+    QFile csv(*h.dialogs.saveFile);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QVERIFY(csv.readAll().endsWith(orvalia::ui::toCsv(expected)));
+
+    tabs->setCurrentWidget(series);
+    h.dialogs.chartFile =
+        ChartFileChoice{folder.filePath(QStringLiteral("serie")), ChartFormat::Pdf};
+    Harness::child<QAction>(window, "exportChartAction")->trigger();
+    QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.join('\n')));
+    QCOMPARE(QFileInfo(h.dialogs.chartStartNames.value(0)).fileName(),
+             QStringLiteral("nile-serie.png"));
+    const QString chartText = pdfText(folder.filePath(QStringLiteral("serie.pdf")));
+    QVERIFY2(chartText.contains(QStringLiteral("Serie de máximos anuales")), qPrintable(chartText));
+}
+
+// A daily series: every hydrological year in the reduction table with its maximum,
+// date, missing days and use; the station and units from the header on the axes,
+// in the title, the exports and the report, and as the user types them.
+void DetailsWindowTest::dailySeriesShowsItsReduction() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Harness h;
+    const QString path = writeDailySeries(folder);
+    QVERIFY(h.run(path));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    h.dialogs.messages.clear();  // the main window's notice of the reduction
+    QCOMPARE(window->shownResult()->stats.count, 11);
+
+    auto* tabs = Harness::child<QTabWidget>(window, "tables");
+    auto* table = Harness::child<QTableWidget>(window, "reductionTable");
+    QVERIFY(tabs->isTabVisible(tabs->indexOf(table)));
+    QCOMPARE(table->rowCount(), 12);
+    struct Expected {
+        const char* label;
+        const char* date;
+        int peakYear;
+        int missing;
+        int days;
+        const char* used;
+    };
+    const Expected expected[] = {
+        {"1990-91", "1991-02-15", 1991, 0, 365, "sí"},
+        {"1991-92", "1992-02-15", 1992, 0, 366, "sí"},
+        {"1993-94", "1994-02-15", 1994, 20, 365, "sí"},
+        {"1995-96", "1996-02-15", 1996, 45, 366, "no"},
+        {"2001-02", "2002-02-15", 2002, 0, 365, "sí"},
+    };
+    for (const Expected& e : expected) {
+        const int r = reductionRow(window, QString::fromLatin1(e.label));
+        QVERIFY2(r >= 0, e.label);
+        QCOMPARE(table->item(r, 1)->text(), QString::fromStdString(orvalia::shortestNumber(
+                                                100 + 13.0 * ((e.peakYear * 7) % 11), '.')));
+        QCOMPARE(table->item(r, 2)->text(), QString::fromLatin1(e.date));
+        QCOMPARE(table->item(r, 3)->text(), QString::number(e.missing));
+        QCOMPARE(table->item(r, 4)->text(), QString::number(e.days));
+        QTableWidgetItem* use = table->item(r, orvalia::ui::kReductionUseColumn);
+        QCOMPARE(use->text(), QString::fromUtf8(e.used));
+        // Only the year left out for its gap takes a tick.
+        QCOMPARE(bool(use->flags() & Qt::ItemIsUserCheckable), e.missing == 45);
+        QCOMPARE(table->item(r, 6)->text().isEmpty(), e.missing != 45);
+    }
+
+    auto* station = Harness::child<QLineEdit>(window, "stationInput");
+    auto* units = Harness::child<QLineEdit>(window, "unitsInput");
+    QCOMPARE(station->text(), QStringLiteral("Río Ejemplo"));
+    QCOMPARE(units->text(), QStringLiteral("m3/s"));
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Análisis detallado — diario.csv — Río Ejemplo"));
+    auto* chart = Harness::child<DetailsChart>(window, "detailsChart");
+    auto* series = Harness::child<orvalia::ui::TimeSeriesChart>(window, "timeSeriesChart");
+    QCOMPARE(chart->yAxis->label(), QStringLiteral("Valor (m3/s)"));
+    QCOMPARE(series->yAxis->label(), QStringLiteral("Valor (m3/s)"));
+
+    // Typed by the user: the charts, the title and the exports follow.
+    station->setText(QStringLiteral("Presa Nueva"));
+    units->setText(QStringLiteral("hm3"));
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Análisis detallado — diario.csv — Presa Nueva"));
+    QCOMPARE(chart->yAxis->label(), QStringLiteral("Valor (hm3)"));
+    QCOMPARE(series->yAxis->label(), QStringLiteral("Valor (hm3)"));
+    auto titleOf = [](QCustomPlot* plot) {
+        return qobject_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0))->text();
+    };
+    QCOMPARE(titleOf(series), QStringLiteral("Serie de máximos anuales — Presa Nueva"));
+    QVERIFY(titleOf(chart).endsWith(QStringLiteral("al 90 % — Presa Nueva")));
+
+    tabs->setCurrentWidget(table);
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("reduccion.csv"));
+    Harness::child<QAction>(window, "exportCsvAction")->trigger();
+    const CsvFile csv = readCsv(*h.dialogs.saveFile);
+    QVERIFY(csv.facts.contains(QStringLiteral("# Estación: Presa Nueva")));
+    QVERIFY(csv.facts.contains(QStringLiteral("# Unidades: hm3")));
+    QCOMPARE(csv.rows.size(), 1 + 12);
+    QCOMPARE(csv.rows[0][0], QStringLiteral("Año hidrológico"));
+
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("informe.pdf"));
+    Harness::child<QAction>(window, "reportPdfAction")->trigger();
+    QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.join('\n')));
+    const QString text = pdfText(*h.dialogs.saveFile);
+    for (const char* wanted : {"Estación: Presa Nueva", "Unidades: hm3", "Hipótesis",
+                               "Pettitt (cambio)", "Reducción a máximos anuales", "1995-96",
+                               "dejado fuera", "Serie de máximos anuales", "Valor (hm3)"})
+        QVERIFY2(text.contains(QString::fromUtf8(wanted)), wanted);
+}
+
+// A tick on a year left out reads the series again with it kept by hand: the main
+// window shows the twelve maxima, and so does this window once its run is done.
+void DetailsWindowTest::tickKeepsALeftOutYear() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Harness h;
+    const QString path = writeDailySeries(folder);
+    QVERIFY(h.run(path));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    Harness::child<QLineEdit>(window, "stationInput")->setText(QStringLiteral("Presa Nueva"));
+    auto* table = Harness::child<QTableWidget>(window, "reductionTable");
+    const int row = reductionRow(window, QStringLiteral("1995-96"));
+    QVERIFY(row >= 0);
+    table->item(row, orvalia::ui::kReductionUseColumn)->setCheckState(Qt::Checked);
+
+    QTRY_COMPARE(h.main.lastResult()->stats.count, 12);
+    QCOMPARE(h.main.lastResult()->record.reduction.keepYears, std::vector<int>{1995});
+    // The main window's grid is that of the twelve maxima.
+    orvalia::ReadOptions keeping;
+    keeping.reduction.keepYears = {1995};
+    const auto twelve = orvalia::analyzeFile(QFile::encodeName(path).toStdString(), keeping);
+    QVERIFY(twelve.ok());
+    QVERIFY(h.main.currentGridTexts().gumbel ==
+            orvalia::displayTexts(twelve.value(), '.').grid.gumbel);
+    QTRY_VERIFY(window->shownResult() != nullptr);
+    QVERIFY(Harness::finish(window));
+    QCOMPARE(window->shownResult()->stats.count, 12);
+    QCOMPARE(window->shownExtended()->observed.size(), std::size_t(12));
+    const int kept = reductionRow(window, QStringLiteral("1995-96"));
+    QCOMPARE(table->item(kept, orvalia::ui::kReductionUseColumn)->text(),
+             QStringLiteral("sí, a mano"));
+    QCOMPARE(table->item(kept, orvalia::ui::kReductionUseColumn)->checkState(), Qt::Checked);
+    // The typed station belongs to the same file read again.
+    QCOMPARE(Harness::child<QLineEdit>(window, "stationInput")->text(),
+             QStringLiteral("Presa Nueva"));
+
+    // And the tick taken off leaves it out again.
+    table->item(kept, orvalia::ui::kReductionUseColumn)->setCheckState(Qt::Unchecked);
+    QTRY_COMPARE(h.main.lastResult()->stats.count, 11);
+    QVERIFY(h.main.lastResult()->record.reduction.keepYears.empty());
 }
 
 #include "tst_details_window.moc"
