@@ -38,7 +38,7 @@ class Dialogs;
 class MainWindow;
 
 // Object names: DetailsWindow; the controls plottingPosition, confidenceLevel,
-// axisScale, showGumbel, showLpiii, showSqrtEtMax; the chart detailsChart; the
+// limitsMethod, axisScale, showGumbel, showLpiii, showSqrtEtMax; the chart detailsChart; the
 // tables (in the tab widget tables) quantilesTable, fitTable, observedTable; the
 // labels warnings and fitReading; the query valueInput, periodInput, queryMessage
 // and queryTable; the worker's progressBar, cancelButton, computeButton and
@@ -146,6 +146,7 @@ private:
 
     QComboBox* plottingPosition_ = nullptr;
     QComboBox* confidenceLevel_ = nullptr;
+    QComboBox* limitsMethod_ = nullptr;
     QComboBox* axisScale_ = nullptr;
     std::array<QCheckBox*, kMethodCount> shownMethods_{};
     DetailsChart* chart_ = nullptr;
