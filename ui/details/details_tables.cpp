@@ -278,15 +278,17 @@ QString fitReading(const ExtendedResult& extended, char sep) {
     if (best < 0) return {};
     const FitStatistics& f = extended.methods[best]->fit;
     const QString criterion = QString::fromUtf8(kRankCriterionName);
-    const QString figures = QStringLiteral("%1 = %2; A² = %3, p = %4")
-                                .arg(criterion, number(f.rankValue, kQuantilePattern, sep),
-                                     number(f.ad, kShownFitStatisticPattern, sep),
-                                     number(f.adP, kPValuePattern, sep));
-    QString text = fitted > 1 ? QStringLiteral("Según el %1 (menor es mejor), %2 es el mejor "
-                                               "ajuste (%3)")
-                                    .arg(criterion, methodName(best), figures)
-                              : QStringLiteral("%1 es el único método ajustado (%2)")
-                                    .arg(methodName(best), figures);
+    const QString figures =
+        QStringLiteral("%1 = %2; A² = %3, p = %4")
+            .arg(criterion, number(f.rankValue, kQuantilePattern, sep),
+                 number(f.ad, kShownFitStatisticPattern, sep), number(f.adP, kPValuePattern, sep));
+    QString text =
+        fitted > 1
+            ? QStringLiteral(
+                  "Según el %1 (menor es mejor), %2 es el mejor "
+                  "ajuste (%3)")
+                  .arg(criterion, methodName(best), figures)
+            : QStringLiteral("%1 es el único método ajustado (%2)").arg(methodName(best), figures);
     if (f.adP < kRejectionLevel)
         text += QStringLiteral(", aunque la prueba de Anderson–Darling lo rechaza al 5 %");
     return text + QLatin1Char('.');

@@ -463,10 +463,10 @@ void DetailsWindowTest::limitsChoiceGivesTheCoreLimits() {
     const orvalia::AnalysisResult& result = *h.main.lastResult();
     const orvalia::ExtendedResult expected =
         coreExtended(result, orvalia::PlottingPosition::Weibull, 0.90, limits);
-    const orvalia::ExtendedResult other = coreExtended(
-        result, orvalia::PlottingPosition::Weibull, 0.90,
-        limits == orvalia::LimitsMethod::Formula ? orvalia::LimitsMethod::Bootstrap
-                                                 : orvalia::LimitsMethod::Formula);
+    const orvalia::ExtendedResult other =
+        coreExtended(result, orvalia::PlottingPosition::Weibull, 0.90,
+                     limits == orvalia::LimitsMethod::Formula ? orvalia::LimitsMethod::Bootstrap
+                                                              : orvalia::LimitsMethod::Formula);
     for (int r = 0; r < orvalia::kPeriodCount; ++r) {
         for (int m = 0; m < orvalia::kMethodCount; ++m) {
             const orvalia::ConfidenceLimits& l = expected.methods[m]->limits[r];
@@ -662,7 +662,8 @@ void DetailsWindowTest::fitHeadersStandOverTheirFigures() {
     auto* table = Harness::child<QTableWidget>(window, "fitTable");
     QCOMPARE(table->rowCount(), orvalia::kMethodCount);
     for (int r = 0; r < table->rowCount(); ++r) {
-        const orvalia::FitStatistics& f = extended.methods[methodNamed(table->item(r, 0)->text())]->fit;
+        const orvalia::FitStatistics& f =
+            extended.methods[methodNamed(table->item(r, 0)->text())]->fit;
         QCOMPARE(f.rank, r + 1);
         if (r > 0)
             QVERIFY(extended.methods[methodNamed(table->item(r - 1, 0)->text())]->fit.rankValue <=
@@ -763,7 +764,8 @@ void DetailsWindowTest::figuresThatCannotBeTrustedSaySo() {
     QVERIFY(column > 0);
     bool shown = false;
     for (const QStringList& r : fit)
-        if (r[0] == QStringLiteral("A² de Anderson–Darling")) shown = r[column] == QStringLiteral("∞");
+        if (r[0] == QStringLiteral("A² de Anderson–Darling"))
+            shown = r[column] == QStringLiteral("∞");
     QVERIFY(shown);
 }
 
@@ -1194,8 +1196,7 @@ void DetailsWindowTest::clipboardHoldsTheTable() {
     QVERIFY(Harness::child<QLabel>(window, "fitReading")
                 ->text()
                 .startsWith(QStringLiteral("Según el AIC (menor es mejor), ") +
-                            fit[1].split('\t')[0] +
-                            QStringLiteral(" es el mejor ajuste")));
+                            fit[1].split('\t')[0] + QStringLiteral(" es el mejor ajuste")));
 }
 
 void DetailsWindowTest::cancelStopsTheBootstrap() {
