@@ -127,7 +127,7 @@ QString reportHtml(const DetailsReport& report) {
                 .arg(fit.title.toHtmlEscaped());
     const QString reading = fitReading(extended, sep);
     if (!reading.isEmpty()) html += paragraph(reading);
-    // One column a method, so that the fourteen figures fit the page's width.
+    // One column a method, so that the fifteen figures fit the page's width.
     html += toHtml(transposed(fit, QStringLiteral("Estadístico")), sep);
     html += paragraph(
         QStringLiteral("Los valores p salen de un bootstrap paramétrico con reajuste; el p "

@@ -167,7 +167,7 @@ DetailTable fitTable(const ExtendedResult& extended) {
     DetailTable table;
     table.key = QStringLiteral("ajuste");
     table.title = QStringLiteral("Bondad de ajuste");
-    // Short headers, so that the fourteen columns fit the window; the words are in
+    // Short headers, so that the fifteen columns fit the window; the words are in
     // the descriptions.
     const QString criterion = QString::fromUtf8(kRankCriterionName);
     table.headers << QStringLiteral("Método") << QStringLiteral("Puesto") << criterion
@@ -284,9 +284,7 @@ QString fitReading(const ExtendedResult& extended, char sep) {
                  number(f.ad, kShownFitStatisticPattern, sep), number(f.adP, kPValuePattern, sep));
     QString text =
         fitted > 1
-            ? QStringLiteral(
-                  "Según el %1 (menor es mejor), %2 es el mejor "
-                  "ajuste (%3)")
+            ? QStringLiteral("Según el %1 (menor es mejor), %2 es el mejor ajuste (%3)")
                   .arg(criterion, methodName(best), figures)
             : QStringLiteral("%1 es el único método ajustado (%2)").arg(methodName(best), figures);
     if (f.adP < kRejectionLevel)

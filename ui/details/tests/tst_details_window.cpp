@@ -1193,6 +1193,15 @@ void DetailsWindowTest::clipboardHoldsTheTable() {
     const QStringList fit = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(fit.size(), 1 + orvalia::kMethodCount);
     QCOMPARE(fit[1].split('\t')[1], QStringLiteral("1"));
+    // The criterion beside the rank, in full precision with the locale's comma.
+    QCOMPARE(fit[0].split('\t')[2], QStringLiteral("AIC"));
+    for (int r = 1; r < fit.size(); ++r) {
+        const QStringList cells = fit[r].split('\t');
+        const int m = methodNamed(cells[0]);
+        QVERIFY(m >= 0);
+        QCOMPARE(cells[2], QString::fromStdString(orvalia::shortestNumber(
+                               window->shownExtended()->methods[m]->fit.rankValue, ',')));
+    }
     QVERIFY(Harness::child<QLabel>(window, "fitReading")
                 ->text()
                 .startsWith(QStringLiteral("Según el AIC (menor es mejor), ") +
