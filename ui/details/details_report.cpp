@@ -103,6 +103,7 @@ QString reportHtml(const DetailsReport& report) {
     const DetailTable quantiles = quantileTable(result, extended, sep);
     html +=
         QStringLiteral("<h2>%1</h2>").arg(quantiles.title.toHtmlEscaped()) + toHtml(quantiles, sep);
+    html += paragraph(QStringLiteral("Límites: %1.").arg(limitsMethodText(options)), "small");
 
     if (report.value || report.returnPeriod) {
         html += QStringLiteral("<h2>Periodo de retorno de un valor</h2>");
@@ -140,11 +141,16 @@ QString reportHtml(const DetailsReport& report) {
                 .arg(fit.title.toHtmlEscaped());
     const QString reading = fitReading(extended, sep);
     if (!reading.isEmpty()) html += paragraph(reading);
-    // One column a method, so that the fourteen figures fit the page's width.
+    // One column a method, so that the fifteen figures fit the page's width.
     html += toHtml(transposed(fit, QStringLiteral("Estadístico")), sep);
     html += paragraph(
-        QStringLiteral("Los valores p salen de un bootstrap paramétrico con reajuste; el puesto "
-                       "ordena los métodos por A² de Anderson–Darling."),
+        QStringLiteral("Los valores p salen de un bootstrap paramétrico con reajuste; el p "
+                       "asintótico de χ² es solo aproximado. El puesto ordena los métodos por el "
+                       "%1 (criterio de información de Akaike) del ajuste de máxima verosimilitud "
+                       "de cada familia: menor es mejor, y su término 2k cobra el parámetro de "
+                       "más de Log-Pearson III. Un A² «∞» señala un dato fuera del intervalo de "
+                       "la distribución ajustada.")
+            .arg(QString::fromUtf8(kRankCriterionName)),
         "small");
     return html + QStringLiteral("</body></html>");
 }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,7 @@ std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions
         {QStringLiteral("Nivel de confianza"), levelText(options.confidenceLevel, sep)},
         {QStringLiteral("Réplicas del bootstrap"), QString::number(options.replicates)},
         {QStringLiteral("Semilla"), QString::number(options.seed)},
+        {QStringLiteral("Límites de confianza"), limitsMethodText(options)},
     };
     if (!station.isEmpty()) facts.push_back({QStringLiteral("Estación"), station});
     if (!units.isEmpty()) facts.push_back({QStringLiteral("Unidades"), units});
@@ -169,6 +171,39 @@ DetailTable reductionTable(const RecordInfo& record, char sep) {
     return table;
 }
 
+QString limitsMethodName(LimitsMethod method) {
+    return method == LimitsMethod::Formula
+               ? QStringLiteral("Fórmulas publicadas (suponen conocida la asimetría)")
+               : QStringLiteral("Bootstrap paramétrico (corregido por sesgo)");
+}
+
+QString limitsMethodText(const ExtendedOptions& options) {
+    if (options.limitsMethod == LimitsMethod::Formula)
+        return QStringLiteral(
+            "fórmulas publicadas, que suponen conocida la asimetría (Gumbel y Log-Pearson III); "
+            "SQRT-ET max, que no tiene fórmula, por bootstrap paramétrico");
+    QString interval;
+    switch (options.interval) {
+        case BootstrapInterval::BiasCorrected:
+            interval = QStringLiteral("percentil corregido por sesgo (BC)");
+            break;
+        case BootstrapInterval::Basic:
+            interval = QStringLiteral("básico");
+            break;
+        case BootstrapInterval::Percentile:
+            interval = QStringLiteral("percentil");
+            break;
+        case BootstrapInterval::Studentized:
+            interval = QStringLiteral("percentil-t (estudentizado)");
+            break;
+        case BootstrapInterval::Accelerated:
+            interval = QStringLiteral("percentil corregido por sesgo y acelerado (BCa)");
+            break;
+    }
+    return QStringLiteral("bootstrap paramétrico del modelo de cada método, intervalo %1")
+        .arg(interval);
+}
+
 DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended, char sep) {
     DetailTable table;
     table.key = QStringLiteral("cuantiles");
@@ -192,21 +227,28 @@ DetailTable fitTable(const ExtendedResult& extended) {
     DetailTable table;
     table.key = QStringLiteral("ajuste");
     table.title = QStringLiteral("Bondad de ajuste");
-    // Short headers, so that the fourteen columns fit the window; the words are in
+    // Short headers, so that the fifteen columns fit the window; the words are in
     // the descriptions.
-    table.headers << QStringLiteral("Método") << QStringLiteral("Puesto") << QStringLiteral("A²")
-                  << QStringLiteral("p A²") << QStringLiteral("D") << QStringLiteral("p D")
-                  << QStringLiteral("PPCC") << QStringLiteral("p PPCC") << QStringLiteral("χ²")
-                  << QStringLiteral("p χ²") << QStringLiteral("p χ² asint.")
-                  << QStringLiteral("Clases") << QStringLiteral("G. l.")
-                  << QStringLiteral("Réplicas");
-    table.descriptions << QString() << QStringLiteral("Puesto por A²")
+    const QString criterion = QString::fromUtf8(kRankCriterionName);
+    table.headers << QStringLiteral("Método") << QStringLiteral("Puesto") << criterion
+                  << QStringLiteral("A²") << QStringLiteral("p A²") << QStringLiteral("D")
+                  << QStringLiteral("p D") << QStringLiteral("PPCC") << QStringLiteral("p PPCC")
+                  << QStringLiteral("χ²") << QStringLiteral("p χ²")
+                  << QStringLiteral("p χ² asint. (aprox.)") << QStringLiteral("Clases")
+                  << QStringLiteral("G. l.") << QStringLiteral("Réplicas");
+    table.descriptions << QString()
+                       << QStringLiteral("Puesto por %1 (menor es mejor)").arg(criterion)
+                       << QStringLiteral(
+                              "%1 (criterio de información de Akaike del ajuste de máxima "
+                              "verosimilitud de la familia; menor es mejor)")
+                              .arg(criterion)
                        << QStringLiteral("A² de Anderson–Darling") << QStringLiteral("p de A²")
                        << QStringLiteral("D de Kolmogorov–Smirnov") << QStringLiteral("p de D")
                        << QStringLiteral("PPCC (correlación del gráfico de probabilidad)")
                        << QStringLiteral("p del PPCC") << QStringLiteral("χ² de Pearson")
                        << QStringLiteral("p de χ² (bootstrap)")
-                       << QStringLiteral("p de χ² asintótico") << QStringLiteral("Clases de χ²")
+                       << QStringLiteral("p de χ² asintótico (aproximado)")
+                       << QStringLiteral("Clases de χ²")
                        << QStringLiteral("Grados de libertad de χ²")
                        << QStringLiteral("Réplicas del bootstrap usadas");
 
@@ -222,6 +264,7 @@ DetailTable fitTable(const ExtendedResult& extended) {
         table.rows.push_back({
             TableCell::of(methodName(m)),
             TableCell::of(f.rank, kWholePattern),
+            TableCell::of(f.rankValue, kQuantilePattern),  // "∞" outside the fit's range
             TableCell::of(f.ad, kShownFitStatisticPattern),
             TableCell::of(f.adP, kPValuePattern),
             TableCell::of(f.ks, kShownFitStatisticPattern),
@@ -294,16 +337,18 @@ QString fitReading(const ExtendedResult& extended, char sep) {
     }
     if (best < 0) return {};
     const FitStatistics& f = extended.methods[best]->fit;
+    const QString criterion = QString::fromUtf8(kRankCriterionName);
     const QString figures =
-        QStringLiteral("A² = %1; p = %2")
-            .arg(number(f.ad, kShownFitStatisticPattern, sep), number(f.adP, kPValuePattern, sep));
-    QString text = fitted > 1 ? QStringLiteral("Según Anderson–Darling, %1 es el mejor ajuste (%2)")
-                                    .arg(methodName(best), figures)
-                              : QStringLiteral(
-                                    "Según Anderson–Darling, %1, el único método "
-                                    "ajustado (%2)")
-                                    .arg(methodName(best), figures);
-    if (f.adP < kRejectionLevel) text += QStringLiteral(", aunque la prueba lo rechaza al 5 %");
+        QStringLiteral("%1 = %2; A² = %3, p = %4")
+            .arg(criterion, number(f.rankValue, kQuantilePattern, sep),
+                 number(f.ad, kShownFitStatisticPattern, sep), number(f.adP, kPValuePattern, sep));
+    QString text =
+        fitted > 1
+            ? QStringLiteral("Según el %1 (menor es mejor), %2 es el mejor ajuste (%3)")
+                  .arg(criterion, methodName(best), figures)
+            : QStringLiteral("%1 es el único método ajustado (%2)").arg(methodName(best), figures);
+    if (f.adP < kRejectionLevel)
+        text += QStringLiteral(", aunque la prueba de Anderson–Darling lo rechaza al 5 %");
     return text + QLatin1Char('.');
 }
 
@@ -317,13 +362,18 @@ QStringList detailWarnings(const AnalysisResult& result, const ExtendedResult& e
     }
     for (const Warning& warning : result.warnings)
         lines << QString::fromStdString(describe(warning, sep));
+    std::array<bool, kMethodCount> withheld{};
+    for (const ExtendedWarning& warning : extended.warnings) {
+        lines << QString::fromStdString(describe(warning, sep));
+        if (warning.kind == ExtendedWarning::Kind::LimitsWithheld) withheld[warning.method] = true;
+    }
     for (int m = 0; m < kMethodCount; ++m) {
         const auto& method = extended.methods[m];
         if (!method) continue;
         int missing = 0;
         for (const ConfidenceLimits& l : method->limits)
             if (std::isnan(l.lower) || std::isnan(l.upper)) ++missing;
-        if (missing > 0)
+        if (missing > 0 && !withheld[m])  // a withheld warning says why already
             lines << QStringLiteral(
                          "%1: los límites de confianza al %2 no se pueden formar para "
                          "%3 de los %4 periodos de retorno con %5 datos.")

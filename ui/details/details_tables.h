@@ -70,7 +70,8 @@ struct DetailTable {
 };
 
 // What a study's export says about where its figures come from: the data file,
-// the plotting position, the confidence level and the bootstrap, as key and value.
+// the plotting position, the confidence level, the bootstrap and where the limits
+// come from, as key and value.
 struct StudyFact {
     QString key;
     QString value;
@@ -79,6 +80,13 @@ struct StudyFact {
 std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options,
                                   char decimalSeparator, const QString& station = {},
                                   const QString& units = {});
+
+// Where the confidence limits come from, for people: the choice's name
+// ("Bootstrap paramétrico (corregido por sesgo)", "Fórmulas publicadas (suponen
+// conocida la asimetría)"), and in a sentence, with the bootstrap's interval and
+// what SQRT-ET max, which has no formula, takes under the formulas.
+QString limitsMethodName(LimitsMethod method);
+QString limitsMethodText(const ExtendedOptions& options);
 
 // The text of a cell on screen and in the report: the pattern with the given
 // decimal separator, "—" for not-a-number, "∞" for an infinity.
@@ -94,8 +102,9 @@ QString levelText(double confidenceLevel, char decimalSeparator);
 DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended,
                           char decimalSeparator);
 
-// The goodness of fit of each method, best first by its Anderson–Darling rank;
-// the methods that could not be fitted last, marked so.
+// The goodness of fit of each method, best first by its rank on the ranking
+// criterion (kRankCriterionName, smaller is better), the criterion's value beside
+// the rank; the methods that could not be fitted last, marked so.
 DetailTable fitTable(const ExtendedResult& extended);
 
 // The observed values by rank with their exceedance probability and return period.
@@ -120,12 +129,14 @@ bool keepableByHand(const AnnualMaximum& year);
 DetailTable queryTable(const AnalysisResult& result, const ExtendedResult& extended,
                        std::optional<double> value, std::optional<double> returnPeriod);
 
-// The plain reading of the ranking: "Según Anderson–Darling, Log-Pearson III es el
-// mejor ajuste", with the statistic and its p-value; empty when no method was fitted.
+// The plain reading of the ranking: "Según el AIC (menor es mejor), Gumbel es el
+// mejor ajuste", with the criterion, A² and its p-value; empty when no method was
+// fitted.
 QString fitReading(const ExtendedResult& extended, char decimalSeparator);
 
 // What to tell the user above everything: each method that could not be fitted,
-// the result's warnings, limits that could not be formed and bootstrap replicates
+// the result's warnings, the extended analysis' warnings (figures that cannot be
+// taken at face value), limits that could not be formed and bootstrap replicates
 // that were left out.
 QStringList detailWarnings(const AnalysisResult& result, const ExtendedResult& extended,
                            char decimalSeparator);

@@ -245,6 +245,28 @@ void DetailsWindow::buildControls(QWidget* central) {
     }
     row->addStretch(1);
     static_cast<QVBoxLayout*>(central->layout())->addLayout(row);
+
+    limitsMethod_ = new QComboBox(central);
+    limitsMethod_->setObjectName(QStringLiteral("limitsMethod"));
+    for (int i = 0; i < kLimitsMethodCount; ++i) {
+        limitsMethod_->addItem(limitsMethodName(static_cast<LimitsMethod>(i)));
+        ExtendedOptions choice;
+        choice.limitsMethod = static_cast<LimitsMethod>(i);
+        QString words = limitsMethodText(choice);
+        words[0] = words[0].toUpper();
+        limitsMethod_->setItemData(i, words + QLatin1Char('.'), Qt::ToolTipRole);
+    }
+    limitsMethod_->setToolTip(
+        QStringLiteral("De dónde salen los límites de confianza. SQRT-ET max no tiene fórmula "
+                       "publicada: con «Fórmulas publicadas» conserva el bootstrap paramétrico."));
+    // On a line of its own: its texts are long, and the line above is full.
+    auto* limitsRow = new QHBoxLayout;
+    auto* limitsLabel = new QLabel(QStringLiteral("&Límites de confianza:"), central);
+    limitsLabel->setBuddy(limitsMethod_);
+    limitsRow->addWidget(limitsLabel);
+    limitsRow->addWidget(limitsMethod_);
+    limitsRow->addStretch(1);
+    static_cast<QVBoxLayout*>(central->layout())->addLayout(limitsRow);
     showControls(requested_);
 
     connect(plottingPosition_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -255,6 +277,11 @@ void DetailsWindow::buildControls(QWidget* central) {
     connect(confidenceLevel_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0) return;
         requested_.confidenceLevel = kConfidenceLevels[static_cast<std::size_t>(index)];
+        startComputation();
+    });
+    connect(limitsMethod_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        requested_.limitsMethod = static_cast<LimitsMethod>(index);
         startComputation();
     });
     connect(axisScale_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -598,7 +625,9 @@ void DetailsWindow::showControls(const ExtendedOptions& options) {
     requested_ = options;
     const QSignalBlocker a(plottingPosition_);
     const QSignalBlocker b(confidenceLevel_);
+    const QSignalBlocker c(limitsMethod_);
     plottingPosition_->setCurrentIndex(static_cast<int>(options.plottingPosition));
+    limitsMethod_->setCurrentIndex(static_cast<int>(options.limitsMethod));
     for (std::size_t i = 0; i < kConfidenceLevels.size(); ++i)
         if (std::abs(kConfidenceLevels[i] - options.confidenceLevel) < 1e-9)
             confidenceLevel_->setCurrentIndex(static_cast<int>(i));

@@ -44,7 +44,7 @@ class MainWindow;
 class TimeSeriesChart;
 
 // Object names: DetailsWindow; the controls plottingPosition, confidenceLevel,
-// axisScale, showGumbel, showLpiii, showSqrtEtMax; the chart detailsChart; the
+// limitsMethod, axisScale, showGumbel, showLpiii, showSqrtEtMax; the chart detailsChart; the
 // tables (in the tab widget tables) quantilesTable, fitTable, observedTable, the
 // hypotheses' page hypothesesView (its table hypothesesTable), the chart
 // timeSeriesChart and, for a daily series, reductionTable; the labels warnings and
@@ -174,6 +174,7 @@ private:
 
     QComboBox* plottingPosition_ = nullptr;
     QComboBox* confidenceLevel_ = nullptr;
+    QComboBox* limitsMethod_ = nullptr;
     QComboBox* axisScale_ = nullptr;
     std::array<QCheckBox*, kMethodCount> shownMethods_{};
     DetailsChart* chart_ = nullptr;

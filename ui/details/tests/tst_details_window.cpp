@@ -118,11 +118,13 @@ struct Harness {
 };
 
 // The extended analysis that the window should show, made by the core apart.
-orvalia::ExtendedResult coreExtended(const orvalia::AnalysisResult& result,
-                                     orvalia::PlottingPosition position, double level) {
+orvalia::ExtendedResult coreExtended(
+    const orvalia::AnalysisResult& result, orvalia::PlottingPosition position, double level,
+    orvalia::LimitsMethod limits = orvalia::LimitsMethod::Bootstrap) {
     orvalia::ExtendedOptions options;
     options.plottingPosition = position;
     options.confidenceLevel = level;
+    options.limitsMethod = limits;
     options.replicates = kReplicates;
     auto extended = orvalia::analyzeExtended(result, options);
     if (!extended) qFatal("the core's extended analysis failed");
@@ -248,8 +250,13 @@ struct FitColumn {
     std::string_view pattern;
 };
 const FitColumn kFitColumns[] = {
-    {"Puesto", "Puesto por A²", [](const orvalia::MethodExtended& m) { return double(m.fit.rank); },
+    {"Puesto", "Puesto por AIC (menor es mejor)",
+     [](const orvalia::MethodExtended& m) { return double(m.fit.rank); },
      orvalia::ui::kWholePattern},
+    {"AIC",
+     "AIC (criterio de información de Akaike del ajuste de máxima verosimilitud de la familia; "
+     "menor es mejor)",
+     [](const orvalia::MethodExtended& m) { return m.fit.rankValue; }, orvalia::kQuantilePattern},
     {"A²", "A² de Anderson–Darling", [](const orvalia::MethodExtended& m) { return m.fit.ad; },
      orvalia::ui::kShownFitStatisticPattern},
     {"p A²", "p de A²", [](const orvalia::MethodExtended& m) { return m.fit.adP; },
@@ -266,7 +273,7 @@ const FitColumn kFitColumns[] = {
      orvalia::ui::kShownFitStatisticPattern},
     {"p χ²", "p de χ² (bootstrap)", [](const orvalia::MethodExtended& m) { return m.fit.chi2P; },
      orvalia::kPValuePattern},
-    {"p χ² asint.", "p de χ² asintótico",
+    {"p χ² asint. (aprox.)", "p de χ² asintótico (aproximado)",
      [](const orvalia::MethodExtended& m) { return m.fit.chi2AsymptoticP; },
      orvalia::kPValuePattern},
     {"Clases", "Clases de χ²",
@@ -307,12 +314,15 @@ private slots:
     void followsEveryAnalysis();
     void controlChangeRecomputes_data();
     void controlChangeRecomputes();
+    void limitsChoiceGivesTheCoreLimits_data();
+    void limitsChoiceGivesTheCoreLimits();
     void methodsAndAxisOfTheChart();
     void unavailableMethodIsSaidAtTheTop();
     void pointerOnAPointShowsIt();
     void chartSeriesCarryTheAnalysis_data();
     void chartSeriesCarryTheAnalysis();
     void fitHeadersStandOverTheirFigures();
+    void figuresThatCannotBeTrustedSaySo();
     void queryGivesTheCoreFigures();
     void queryReadsWhatDataFilesHold_data();
     void queryReadsWhatDataFilesHold();
@@ -463,6 +473,71 @@ void DetailsWindowTest::controlChangeRecomputes() {
         QVERIFY(Harness::cell(window, "quantilesTable", 5, 2) != before100);
     else
         QVERIFY(Harness::cell(window, "observedTable", 0, 3) != beforeFirst);
+}
+
+void DetailsWindowTest::limitsChoiceGivesTheCoreLimits_data() {
+    QTest::addColumn<int>("choice");
+    QTest::newRow("formulas") << int(orvalia::LimitsMethod::Formula);
+    QTest::newRow("bootstrap again") << int(orvalia::LimitsMethod::Bootstrap);
+}
+
+// Each choice of the limits is the core's: the options it asks for and, in every
+// cell of the quantiles' table, the core's limits under that choice. SQRT-ET max,
+// with no formula, keeps the bootstrap's.
+void DetailsWindowTest::limitsChoiceGivesTheCoreLimits() {
+    QFETCH(int, choice);
+    const auto limits = static_cast<orvalia::LimitsMethod>(choice);
+    Harness h;
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    auto* box = Harness::child<QComboBox>(window, "limitsMethod");
+    QCOMPARE(box->count(), orvalia::kLimitsMethodCount);
+    QCOMPARE(box->currentIndex(), int(orvalia::LimitsMethod::Bootstrap));
+    QVERIFY(box->itemText(int(orvalia::LimitsMethod::Formula))
+                .contains(QStringLiteral("suponen conocida la asimetría")));
+    QVERIFY(box->toolTip().contains(QStringLiteral("SQRT-ET max")));
+    if (limits == orvalia::LimitsMethod::Bootstrap) {
+        // There and back: the bootstrap's limits come again.
+        box->setCurrentIndex(int(orvalia::LimitsMethod::Formula));
+        QVERIFY(Harness::finish(window));
+    }
+    box->setCurrentIndex(choice);
+    QVERIFY(window->isComputing());
+    QCOMPARE(window->requestedOptions().limitsMethod, limits);
+    QVERIFY(Harness::finish(window));
+    QCOMPARE(window->shownExtended()->options.limitsMethod, limits);
+
+    const orvalia::AnalysisResult& result = *h.main.lastResult();
+    const orvalia::ExtendedResult expected =
+        coreExtended(result, orvalia::PlottingPosition::Weibull, 0.90, limits);
+    const orvalia::ExtendedResult other =
+        coreExtended(result, orvalia::PlottingPosition::Weibull, 0.90,
+                     limits == orvalia::LimitsMethod::Formula ? orvalia::LimitsMethod::Bootstrap
+                                                              : orvalia::LimitsMethod::Formula);
+    for (int r = 0; r < orvalia::kPeriodCount; ++r) {
+        for (int m = 0; m < orvalia::kMethodCount; ++m) {
+            const orvalia::ConfidenceLimits& l = expected.methods[m]->limits[r];
+            QCOMPARE(Harness::cell(window, "quantilesTable", r, 3 * m + 2),
+                     format(l.lower, orvalia::kQuantilePattern));
+            QCOMPARE(Harness::cell(window, "quantilesTable", r, 3 * m + 3),
+                     format(l.upper, orvalia::kQuantilePattern));
+            const orvalia::ConfidenceLimits& o = other.methods[m]->limits[r];
+            if (m == orvalia::kSqrtEtMax)
+                QVERIFY(l.lower == o.lower && l.upper == o.upper);
+            else
+                QVERIFY(l.upper != o.upper);  // the two choices differ, so the check bites
+        }
+    }
+    // The report says which limits these are.
+    orvalia::ui::DetailsReport report;
+    report.dataFile = QStringLiteral("caudales-rio.txt");
+    report.result = window->shownResult();
+    report.extended = window->shownExtended();
+    QVERIFY(orvalia::ui::reportHtml(report).contains(
+        QStringLiteral("Límites: %1.")
+            .arg(orvalia::ui::limitsMethodText(window->shownExtended()->options))
+            .toHtmlEscaped()));
 }
 
 void DetailsWindowTest::methodsAndAxisOfTheChart() {
@@ -631,9 +706,17 @@ void DetailsWindowTest::fitHeadersStandOverTheirFigures() {
         pValuesDiffer = pValuesDiffer || shown(kFitColumns[2], m) != shown(kFitColumns[4], m);
     QVERIFY(pValuesDiffer);
 
-    // The window's table: one row a method.
+    // The window's table: one row a method, by rank, and the criterion ascending.
     auto* table = Harness::child<QTableWidget>(window, "fitTable");
     QCOMPARE(table->rowCount(), orvalia::kMethodCount);
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const orvalia::FitStatistics& f =
+            extended.methods[methodNamed(table->item(r, 0)->text())]->fit;
+        QCOMPARE(f.rank, r + 1);
+        if (r > 0)
+            QVERIFY(extended.methods[methodNamed(table->item(r - 1, 0)->text())]->fit.rankValue <=
+                    f.rankValue);
+    }
     for (const FitColumn& column : kFitColumns) {
         int c = -1;
         for (int i = 0; i < table->columnCount(); ++i)
@@ -683,6 +766,55 @@ void DetailsWindowTest::fitHeadersStandOverTheirFigures() {
             QCOMPARE(fit[r][c], shown(column, m));
         }
     }
+}
+
+// Eight tens, a one and a hundred thousand: the one lies below the lower bound of
+// Log-Pearson III, Gumbel's lower limit at 2 years falls below 0, SQRT-ET max's
+// estimate lies above its model's limits and the hundred thousand is a high outlier.
+// Every warning of the core stands in the banner, and the infinite A² shows as such.
+void DetailsWindowTest::figuresThatCannotBeTrustedSaySo() {
+    Harness h;
+    QVERIFY(h.run(detailsDataPath("fuera-de-rango.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    const orvalia::ExtendedResult& extended = *window->shownExtended();
+    std::vector<orvalia::ExtendedWarning::Kind> kinds;
+    for (const orvalia::ExtendedWarning& w : extended.warnings) kinds.push_back(w.kind);
+    QVERIFY(std::find(kinds.begin(), kinds.end(),
+                      orvalia::ExtendedWarning::Kind::ValueOutsideRange) != kinds.end());
+    auto* banner = Harness::child<QLabel>(window, "warnings");
+    QVERIFY(banner->isVisible());
+    const QStringList lines = banner->text().split(QLatin1Char('\n'));
+    for (const orvalia::Warning& w : window->shownResult()->warnings)
+        QVERIFY(lines.contains(QString::fromStdString(orvalia::describe(w, '.'))));
+    for (const orvalia::ExtendedWarning& w : extended.warnings)
+        QVERIFY2(lines.contains(QString::fromStdString(orvalia::describe(w, '.'))),
+                 orvalia::warningCode(w.kind));
+    QVERIFY(banner->text().contains(QStringLiteral("Grubbs–Beck al 10 %")));
+
+    const orvalia::FitStatistics& lp3 = extended.methods[orvalia::kLogPearson3]->fit;
+    QVERIFY(std::isinf(lp3.ad));
+    int row = -1;
+    auto* table = Harness::child<QTableWidget>(window, "fitTable");
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0)->text() == QStringLiteral("Log-Pearson III")) row = r;
+    QVERIFY(row >= 0);
+    QCOMPARE(table->item(row, 3)->text(), QStringLiteral("∞"));
+    QCOMPARE(table->item(row, 4)->text(), QStringLiteral("0.000"));
+    // The same in the report's fit table.
+    orvalia::ui::DetailsReport report;
+    report.dataFile = QStringLiteral("fuera-de-rango.txt");
+    report.result = window->shownResult();
+    report.extended = &extended;
+    const QList<QStringList> fit = htmlTable(
+        orvalia::ui::reportHtml(report), QStringLiteral("Estadístico"), QStringLiteral("Gumbel"));
+    const int column = fit.isEmpty() ? -1 : int(fit[0].indexOf(QStringLiteral("Log-Pearson III")));
+    QVERIFY(column > 0);
+    bool shown = false;
+    for (const QStringList& r : fit)
+        if (r[0] == QStringLiteral("A² de Anderson–Darling"))
+            shown = r[column] == QStringLiteral("∞");
+    QVERIFY(shown);
 }
 
 void DetailsWindowTest::queryGivesTheCoreFigures() {
@@ -970,12 +1102,16 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         QVERIFY(h.dialogs.messages.isEmpty());
         const CsvFile csv = readCsv(*h.dialogs.saveFile);
         // Where the figures come from, above the table.
-        QCOMPARE(csv.facts.size(), 5);
+        QCOMPARE(csv.facts.size(), 6);
         QCOMPARE(csv.facts[0], QStringLiteral("# Archivo de datos: ") +
                                    QDir::toNativeSeparators(dataPath("caudales-doce.txt")));
         QCOMPARE(csv.facts[1], QStringLiteral("# Posición de graficación: Weibull"));
         QCOMPARE(csv.facts[2], QStringLiteral("# Nivel de confianza: 90 %"));
         QCOMPARE(csv.facts[3], QStringLiteral("# Réplicas del bootstrap: %1").arg(kReplicates));
+        // One field, quoted for its comma.
+        QCOMPARE(csv.facts[5], QStringLiteral("\"# Límites de confianza: bootstrap paramétrico "
+                                              "del modelo de cada método, intervalo percentil "
+                                              "corregido por sesgo (BC)\""));
         QCOMPARE(csv.rows.size(), 1 + (observed ? 12 : orvalia::kPeriodCount));
         const int columns = observed ? 4 : 1 + 3 * orvalia::kMethodCount;
         for (const QStringList& line : csv.rows) QCOMPARE(line.size(), columns);
@@ -1003,7 +1139,8 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         QVERIFY(pdfPages(*h.dialogs.saveFile) >= 2);
         const QString text = pdfText(*h.dialogs.saveFile);
         QVERIFY(text.contains(QStringLiteral("caudales-doce.txt")));
-        QVERIFY(text.contains(QStringLiteral("Según Anderson–Darling")));
+        QVERIFY(text.contains(QStringLiteral("Según el AIC (menor es mejor)")));
+        QVERIFY(!text.contains(QStringLiteral("Según Anderson–Darling")));
         QVERIFY(text.contains(QStringLiteral("MEDIA")));
         QVERIFY(text.contains(QStringLiteral("Desviación Estándar")));
         QVERIFY(text.contains(h.main.findChild<QLabel*>(QStringLiteral("SQRT8"))->text()));
@@ -1134,10 +1271,19 @@ void DetailsWindowTest::clipboardHoldsTheTable() {
     const QStringList fit = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(fit.size(), 1 + orvalia::kMethodCount);
     QCOMPARE(fit[1].split('\t')[1], QStringLiteral("1"));
+    // The criterion beside the rank, in full precision with the locale's comma.
+    QCOMPARE(fit[0].split('\t')[2], QStringLiteral("AIC"));
+    for (int r = 1; r < fit.size(); ++r) {
+        const QStringList cells = fit[r].split('\t');
+        const int m = methodNamed(cells[0]);
+        QVERIFY(m >= 0);
+        QCOMPARE(cells[2], QString::fromStdString(orvalia::shortestNumber(
+                               window->shownExtended()->methods[m]->fit.rankValue, ',')));
+    }
     QVERIFY(Harness::child<QLabel>(window, "fitReading")
                 ->text()
-                .startsWith(QStringLiteral("Según Anderson–Darling, ") + fit[1].split('\t')[0] +
-                            QStringLiteral(" es el mejor ajuste")));
+                .startsWith(QStringLiteral("Según el AIC (menor es mejor), ") +
+                            fit[1].split('\t')[0] + QStringLiteral(" es el mejor ajuste")));
 }
 
 void DetailsWindowTest::cancelStopsTheBootstrap() {
