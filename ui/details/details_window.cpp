@@ -266,6 +266,30 @@ void DetailsWindow::buildControls(QWidget* central) {
     limitsRow->addWidget(limitsLabel);
     limitsRow->addWidget(limitsMethod_);
     limitsRow->addStretch(1);
+    // The record's station and units, as the file named them or the user types them.
+    stationInput_ = new QLineEdit(central);
+    stationInput_->setObjectName(QStringLiteral("stationInput"));
+    stationInput_->setPlaceholderText(QStringLiteral("nombre de la estación"));
+    stationInput_->setClearButtonEnabled(true);
+    stationInput_->setMinimumWidth(180);
+    unitsInput_ = new QLineEdit(central);
+    unitsInput_->setObjectName(QStringLiteral("unitsInput"));
+    unitsInput_->setPlaceholderText(QStringLiteral("m3/s, mm…"));
+    unitsInput_->setClearButtonEnabled(true);
+    unitsInput_->setMinimumWidth(90);
+    auto* stationLabel = new QLabel(QStringLiteral("Es&tación:"), central);
+    stationLabel->setBuddy(stationInput_);
+    auto* unitsLabel = new QLabel(QStringLiteral("&Unidades:"), central);
+    unitsLabel->setBuddy(unitsInput_);
+    limitsRow->addWidget(stationLabel);
+    limitsRow->addWidget(stationInput_);
+    limitsRow->addWidget(unitsLabel);
+    limitsRow->addWidget(unitsInput_);
+    connect(stationInput_, &QLineEdit::textChanged, this, [this] {
+        updateTitle();
+        applyRecordLabels();
+    });
+    connect(unitsInput_, &QLineEdit::textChanged, this, &DetailsWindow::applyRecordLabels);
     static_cast<QVBoxLayout*>(central->layout())->addLayout(limitsRow);
     showControls(requested_);
 
@@ -303,26 +327,6 @@ QWidget* DetailsWindow::buildSidePanel() {
     bold.setBold(true);
     fitReading_->setFont(bold);
     layout->addWidget(fitReading_);
-
-    auto* record = new QGroupBox(QStringLiteral("Registro"), side);
-    record->setObjectName(QStringLiteral("recordGroup"));
-    auto* recordForm = new QFormLayout(record);
-    stationInput_ = new QLineEdit(record);
-    stationInput_->setObjectName(QStringLiteral("stationInput"));
-    stationInput_->setPlaceholderText(QStringLiteral("nombre de la estación"));
-    stationInput_->setClearButtonEnabled(true);
-    unitsInput_ = new QLineEdit(record);
-    unitsInput_->setObjectName(QStringLiteral("unitsInput"));
-    unitsInput_->setPlaceholderText(QStringLiteral("m3/s, mm…"));
-    unitsInput_->setClearButtonEnabled(true);
-    recordForm->addRow(QStringLiteral("Es&tación:"), stationInput_);
-    recordForm->addRow(QStringLiteral("&Unidades:"), unitsInput_);
-    layout->addWidget(record);
-    connect(stationInput_, &QLineEdit::textChanged, this, [this] {
-        updateTitle();
-        applyRecordLabels();
-    });
-    connect(unitsInput_, &QLineEdit::textChanged, this, &DetailsWindow::applyRecordLabels);
 
     auto* query = new QGroupBox(QStringLiteral("Periodo de retorno de un valor"), side);
     query->setObjectName(QStringLiteral("queryGroup"));
