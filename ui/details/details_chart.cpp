@@ -95,12 +95,12 @@ std::vector<double> drawnPeriods(double first) {
     const double lnLast = std::log(kLastDrawnPeriod);
     const double yFirst = gumbelReducedVariate(first);
     const double yLast = gumbelReducedVariate(kLastDrawnPeriod);
+    const double zFirst = paperAbscissa(AxisScale::NormalPaper, first);
+    const double zLast = paperAbscissa(AxisScale::NormalPaper, kLastDrawnPeriod);
     for (int i = 0; i <= kSteps; ++i) {
         periods.push_back(std::exp(lnFirst + (lnLast - lnFirst) * i / kSteps));
         const double y = yFirst + (yLast - yFirst) * i / kSteps;
         periods.push_back(1 / (1 - std::exp(-std::exp(-y))));
-        const double zFirst = paperAbscissa(AxisScale::NormalPaper, first);
-        const double zLast = paperAbscissa(AxisScale::NormalPaper, kLastDrawnPeriod);
         periods.push_back(
             paperReturnPeriod(AxisScale::NormalPaper, zFirst + (zLast - zFirst) * i / kSteps));
     }

@@ -14,6 +14,7 @@
 #include "orvalia/dist_gpa.h"
 #include "orvalia/dist_pe3.h"
 #include "orvalia/dist_wei.h"
+#include "orvalia/extended.h"
 #include "orvalia/lmoments.h"
 #include "probability_paper.h"
 
@@ -84,6 +85,7 @@ private slots:
     void normalPaperRoundTrips_data();
     void normalPaperRoundTrips();
     void normalPaperTicksSitAtTheirPeriods();
+    void normalPaperCarriesTheAnalysis();
     void distributionsTableShowsItsInput();
     void chooserTicksTheMainMethodsAndReportsChanges();
 };
@@ -252,6 +254,50 @@ void CatalogueViewsTest::normalPaperTicksSitAtTheirPeriods() {
     chart.resetView();
     QVERIFY(chart.xAxis->range().contains(paperAbscissa(AxisScale::NormalPaper, 1.01)));
     QVERIFY(chart.xAxis->range().contains(paperAbscissa(AxisScale::NormalPaper, 1000)));
+}
+
+void CatalogueViewsTest::normalPaperCarriesTheAnalysis() {
+    const auto result = analyzeFile(ORVALIA_EXAMPLES "/caudales-rio.txt");
+    QVERIFY(result);
+    ExtendedOptions options;
+    options.replicates = kMinReplicates;
+    const auto extended = analyzeExtended(result.value(), options);
+    QVERIFY(extended);
+    DetailsChart chart;
+    chart.setAnalysis(result.value(), extended.value(), '.');
+    chart.setAxisScale(AxisScale::NormalPaper);
+
+    // Every observed point at z of its return period, and each curve's point at z on
+    // its method's quantile of the return period that z stands for.
+    int curves = 0;
+    for (int i = 0; i < chart.graphCount(); ++i) {
+        const QCPGraph* graph = chart.graph(i);
+        if (graph->name() == QLatin1String("Datos observados")) {
+            QCOMPARE(graph->data()->size(), int(extended.value().observed.size()));
+            for (const ObservedValue& o : extended.value().observed) {
+                const double z = paperAbscissa(AxisScale::NormalPaper, o.returnPeriod);
+                auto it = graph->data()->findBegin(z - 1e-12, false);
+                QVERIFY(it != graph->data()->constEnd() && std::abs(it->key - z) < 1e-12);
+            }
+            continue;
+        }
+        const int m = [&] {
+            for (int k = 0; k < kMethodCount; ++k)
+                if (graph->name() == QString::fromUtf8(MethodNames[k])) return k;
+            return -1;
+        }();
+        if (m < 0) continue;
+        ++curves;
+        QVERIFY(graph->data()->size() > 100);
+        int k = 0;
+        for (const QCPGraphData& point : *graph->data()) {
+            if (k++ % 10 != 0) continue;
+            const double t = paperReturnPeriod(AxisScale::NormalPaper, point.key);
+            const double q = quantilesAt(result.value(), extended.value(), t)[m].quantile;
+            QVERIFY2(std::abs(point.value - q) <= 1e-6 * std::abs(q), qPrintable(graph->name()));
+        }
+    }
+    QCOMPARE(curves, kMethodCount);
 }
 
 void CatalogueViewsTest::distributionsTableShowsItsInput() {
