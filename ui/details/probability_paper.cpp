@@ -51,6 +51,10 @@ double paperReturnPeriod(AxisScale scale, double abscissa) {
 std::vector<double> paperTickPeriods(AxisScale scale) {
     if (scale == AxisScale::Logarithmic)
         return {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
+    if (scale == AxisScale::NormalPaper)
+        // z grows only as √(2 ln T): beyond 100 years the labels of Gumbel paper's
+        // steps would run into each other.
+        return {1.01, 1.1, 1.25, 1.5, 2, 5, 10, 25, 50, 100, 250, 1000, 10000};
     return {1.01, 1.1, 1.5, 2, 5, 10, 25, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
 }
 
