@@ -101,8 +101,10 @@ std::vector<double> drawnPeriods(double first) {
         periods.push_back(std::exp(lnFirst + (lnLast - lnFirst) * i / kSteps));
         const double y = yFirst + (yLast - yFirst) * i / kSteps;
         periods.push_back(1 / (1 - std::exp(-std::exp(-y))));
-        periods.push_back(
-            paperReturnPeriod(AxisScale::NormalPaper, zFirst + (zLast - zFirst) * i / kSteps));
+        // On normal paper the two spacings above leave wide gaps only below about
+        // six years (z < 1); above, they are denser than this one.
+        const double z = zFirst + (zLast - zFirst) * i / kSteps;
+        if (z < 1) periods.push_back(paperReturnPeriod(AxisScale::NormalPaper, z));
     }
     // quantilesAt gives the results table's figures at the nine tabulated periods
     // (Log-Pearson III from the interpolated factor table) and the exact ones

@@ -288,7 +288,10 @@ void CatalogueViewsTest::normalPaperCarriesTheAnalysis() {
         }();
         if (m < 0) continue;
         ++curves;
-        QVERIFY(graph->data()->size() > 100);
+        // Smooth: no step wider than a fortieth of the curve's span of z.
+        const double span = (graph->data()->constEnd() - 1)->key - graph->data()->constBegin()->key;
+        for (auto it = graph->data()->constBegin() + 1; it != graph->data()->constEnd(); ++it)
+            QVERIFY2(it->key - (it - 1)->key <= span / 40 + 1e-12, qPrintable(graph->name()));
         int k = 0;
         for (const QCPGraphData& point : *graph->data()) {
             if (k++ % 10 != 0) continue;
