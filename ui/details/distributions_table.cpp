@@ -14,10 +14,12 @@ constexpr std::string_view kCriterionPattern = "#0.00";
 // Significant digits of a parameter in the "Parámetros" text.
 constexpr int kParameterDigits = 5;
 
+// Five significant digits, with the sign and the decimal separator of the table's
+// other numbers.
 QString parameterText(double value, char separator) {
     QString text = QString::number(value, 'g', kParameterDigits);
     if (separator != '.') text.replace(QLatin1Char('.'), QLatin1Char(separator));
-    return text.replace(QLatin1Char('-'), QChar(0x2212));
+    return text;
 }
 
 QString parametersText(const std::vector<DistributionRow::Parameter>& parameters, char sep) {

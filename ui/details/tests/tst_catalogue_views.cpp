@@ -2,6 +2,7 @@
 // return-period axis of normal probability paper, the table of every fitted
 // distribution and the chooser of the chart's curves.
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -184,6 +185,13 @@ void CatalogueViewsTest::diagramSamplePointIsTheSampleLMoments() {
     QVERIFY(!onlyPoint(diagram, LMomentRatioDiagram::sampleName()).has_value());
     QCOMPARE(diagram.xAxis->range().upper, 0.6);
 
+    QTemporaryDir dir;
+    QVERIFY(diagram.savePdf(dir.filePath(QStringLiteral("d.pdf")), 400, 300));
+    QVERIFY(diagram.savePng(dir.filePath(QStringLiteral("d.png")), 400, 300));
+    QFile pdf(dir.filePath(QStringLiteral("d.pdf")));
+    QVERIFY(pdf.open(QIODevice::ReadOnly) && pdf.read(5) == "%PDF-");
+    QCOMPARE(QImage(dir.filePath(QStringLiteral("d.png"))).size(), QSize(400, 300));
+
     QImage image(400, 300, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -338,7 +346,7 @@ void CatalogueViewsTest::distributionsTableShowsItsInput() {
     QCOMPARE(cell(table, 0, QStringLiteral("Distribución")), QStringLiteral("GEV (L-momentos)"));
     QCOMPARE(cell(table, 0, QStringLiteral("Estimador")), QStringLiteral("L-momentos"));
     QCOMPARE(cell(table, 0, QStringLiteral("Parámetros")),
-             QStringLiteral("ξ = 101,25; α = 30,5; k = −0,08125"));
+             QStringLiteral("ξ = 101,25; α = 30,5; k = -0,08125"));
     QCOMPARE(cell(table, 0, QStringLiteral("T = 2")), QStringLiteral("100,00"));
     QCOMPARE(cell(table, 0, QStringLiteral("T = 100")), QStringLiteral("312,35"));
     QCOMPARE(cell(table, 0, QStringLiteral("T = 100 inf.")), QStringLiteral("250,50"));
