@@ -27,10 +27,6 @@ const QColor kHiddenText(150, 150, 150);
 // Pointer distance, in pixels, within which a point shows its tip.
 constexpr double kTipRadius = 7;
 
-// The return periods labelled on Gumbel probability paper.
-constexpr double kPaperPeriods[] = {1.01, 1.1, 1.5, 2,    5,    10,   25,   50,
-                                    100,  200, 500, 1000, 2000, 5000, 10000};
-
 QString periodText(double period, char separator) {
     return QString::fromStdString(formatNumber(period, "#0.######", separator));
 }
@@ -81,7 +77,7 @@ private:
     char separator_;
 };
 
-// Return periods at which a curve is drawn: evenly spread on both abscissas, so
+// Return periods at which a curve is drawn: evenly spread on every abscissa, so
 // that the curve is smooth whichever axis is on show.
 std::vector<double> drawnPeriods(double first) {
     // Forty steps on each abscissa draw the smooth curves without a visible corner;
@@ -92,10 +88,16 @@ std::vector<double> drawnPeriods(double first) {
     const double lnLast = std::log(kLastDrawnPeriod);
     const double yFirst = gumbelReducedVariate(first);
     const double yLast = gumbelReducedVariate(kLastDrawnPeriod);
+    const double zFirst = paperAbscissa(AxisScale::NormalPaper, first);
+    const double zLast = paperAbscissa(AxisScale::NormalPaper, kLastDrawnPeriod);
     for (int i = 0; i <= kSteps; ++i) {
         periods.push_back(std::exp(lnFirst + (lnLast - lnFirst) * i / kSteps));
         const double y = yFirst + (yLast - yFirst) * i / kSteps;
         periods.push_back(1 / (1 - std::exp(-std::exp(-y))));
+        // On normal paper the two spacings above leave wide gaps only below about
+        // six years (z < 1); above, they are denser than this one.
+        const double z = zFirst + (zLast - zFirst) * i / kSteps;
+        if (z < 1) periods.push_back(paperReturnPeriod(AxisScale::NormalPaper, z));
     }
     // quantilesAt gives the results table's figures at the nine tabulated periods
     // (Log-Pearson III from the interpolated factor table) and the exact ones
@@ -155,7 +157,7 @@ DetailsChart::DetailsChart(QWidget* parent) : QCustomPlot(parent) {
 }
 
 double DetailsChart::axisKey(double returnPeriod) const {
-    return scale_ == AxisScale::Logarithmic ? returnPeriod : gumbelReducedVariate(returnPeriod);
+    return scale_ == AxisScale::Logarithmic ? returnPeriod : paperAbscissa(scale_, returnPeriod);
 }
 
 void DetailsChart::setAnalysis(const AnalysisResult& result, const ExtendedResult& extended,
@@ -237,12 +239,14 @@ void DetailsChart::styleAxes() {
     } else {
         xAxis->setScaleType(QCPAxis::stLinear);
         auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-        for (double t : kPaperPeriods)
-            ticker->addTick(gumbelReducedVariate(t), periodText(t, separator_));
+        for (double t : paperTickPeriods(scale_))
+            ticker->addTick(paperAbscissa(scale_, t), periodText(t, separator_));
         ticker->setSubTickCount(0);
         xAxis->setTicker(ticker);
         xAxis->setLabel(
-            QStringLiteral("Periodo de retorno (años) — papel de probabilidad de Gumbel"));
+            scale_ == AxisScale::GumbelPaper
+                ? QStringLiteral("Periodo de retorno (años) — papel de probabilidad de Gumbel")
+                : QStringLiteral("Periodo de retorno (años) — papel de probabilidad normal"));
     }
 }
 
@@ -353,8 +357,8 @@ void DetailsChart::resetView() {
     if (scale_ == AxisScale::Logarithmic) {
         xAxis->setRange(1, lastPeriod);
     } else {
-        xAxis->setRange(gumbelReducedVariate(firstPeriod) - 0.25,
-                        gumbelReducedVariate(lastPeriod) + 0.25);
+        xAxis->setRange(paperAbscissa(scale_, firstPeriod) - 0.25,
+                        paperAbscissa(scale_, lastPeriod) + 0.25);
     }
 }
 

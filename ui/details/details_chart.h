@@ -1,6 +1,7 @@
 // The chart of the detailed window: the three fitted curves with their confidence
 // bands and the observed data at their plotting positions, against the return
-// period on a logarithmic axis or on Gumbel probability paper. The wheel zooms,
+// period on a logarithmic axis or on Gumbel or normal probability paper
+// (probability_paper.h). The wheel zooms,
 // a drag pans, a double click brings the whole chart back; resting the pointer on
 // an observed point shows its value, rank and return period.
 #pragma once
@@ -13,12 +14,9 @@
 
 #include "orvalia/analysis.h"
 #include "orvalia/extended.h"
+#include "probability_paper.h"
 
 namespace orvalia::ui {
-
-// On Gumbel probability paper the abscissa of a return period T is its reduced
-// variate, gumbelReducedVariate(T).
-enum class AxisScale { Logarithmic, GumbelPaper };
 
 class DetailsChart final : public QCustomPlot {
     Q_OBJECT

@@ -231,6 +231,7 @@ void DetailsWindow::buildControls(QWidget* central) {
     axisScale_->setObjectName(QStringLiteral("axisScale"));
     axisScale_->addItem(QStringLiteral("Logarítmico"));
     axisScale_->addItem(QStringLiteral("Papel de Gumbel"));
+    axisScale_->addItem(QStringLiteral("Papel normal"));
     caption(QStringLiteral("&Eje de periodos:"), axisScale_);
 
     row->addWidget(new QLabel(QStringLiteral("Mostrar:"), central));
@@ -309,7 +310,7 @@ void DetailsWindow::buildControls(QWidget* central) {
         startComputation();
     });
     connect(axisScale_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        chart_->setAxisScale(index == 1 ? AxisScale::GumbelPaper : AxisScale::Logarithmic);
+        chart_->setAxisScale(index < 0 ? AxisScale::Logarithmic : static_cast<AxisScale>(index));
     });
 }
 

@@ -1,0 +1,178 @@
+#include "lmoment_diagram.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "orvalia/dist_gev.h"
+#include "orvalia/dist_glo.h"
+#include "orvalia/dist_gno.h"
+#include "orvalia/dist_gpa.h"
+#include "orvalia/dist_pe3.h"
+#include "orvalia/dist_wei.h"
+#include "orvalia/lmoments.h"
+#include "plot_support.h"
+
+namespace orvalia::ui {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The usual view: where the annual maxima of rivers and rainfall lie.
+constexpr double kTau3Low = -0.2;
+constexpr double kTau3High = 0.6;
+constexpr double kTau4Low = -0.1;
+constexpr double kTau4High = 0.5;
+// Room left around a sample point that widens the view.
+constexpr double kSampleMargin = 0.05;
+
+// One curve of the diagram: its distribution's ratios as functions of the shape,
+// sampled at `count` shapes from `first` to `last` (evenly, or evenly in the
+// logarithm). The ranges reach τ3 ≈ ±0.9, well past the usual view, so that a
+// sample far out still finds its curves; PE3 and GNO take a quadrature for each
+// τ4, which keeps their counts modest.
+struct CurveSpec {
+    const char* name;
+    LMomentRatios (*ratios)(double shape);
+    double first;
+    double last;
+    int count;
+    bool logarithmic;
+    QColor colour;
+};
+
+const std::array<CurveSpec, 6> kCurves = {{
+    {"GEV", gevLMomentRatios, -0.95, 3.5, 300, false, QColor(200, 30, 30)},
+    {"Logística generalizada (GLO)", gloLMomentRatios, -0.95, 0.95, 100, false, QColor(0, 120, 0)},
+    {"Normal generalizada (GNO)", gnoLMomentRatios, -3, 3, 121, false, QColor(0, 70, 200)},
+    {"Pearson III (PE3)", pe3LMomentRatios, -10, 10, 161, false, QColor(150, 0, 150)},
+    {"Pareto generalizada (GPA)", gpaLMomentRatios, -0.9, 15, 300, false, QColor(210, 120, 0)},
+    {"Weibull", weiLMomentRatios, 0.3, 100, 200, true, QColor(0, 140, 140)},
+}};
+
+const QColor kGumbelColour(0, 0, 0);
+const QColor kNormalColour(110, 110, 110);
+const QColor kSampleColour(220, 0, 0);
+
+struct CurvePoints {
+    QVector<double> shapes;
+    QVector<double> tau3;
+    QVector<double> tau4;
+};
+
+// The curves do not depend on any data: computed once, on the first diagram.
+const std::array<CurvePoints, kCurves.size()>& curvePoints() {
+    static const auto points = [] {
+        std::array<CurvePoints, kCurves.size()> out;
+        for (std::size_t c = 0; c < kCurves.size(); ++c) {
+            const CurveSpec& spec = kCurves[c];
+            for (int i = 0; i < spec.count; ++i) {
+                const double f = static_cast<double>(i) / (spec.count - 1);
+                const double shape =
+                    spec.logarithmic ? std::exp(std::log(spec.first) +
+                                                (std::log(spec.last) - std::log(spec.first)) * f)
+                                     : spec.first + (spec.last - spec.first) * f;
+                const LMomentRatios r = spec.ratios(shape);
+                if (!std::isfinite(r.tau3) || !std::isfinite(r.tau4)) continue;
+                out[c].shapes << shape;
+                out[c].tau3 << r.tau3;
+                out[c].tau4 << r.tau4;
+            }
+        }
+        return out;
+    }();
+    return points;
+}
+
+QCPGraph* addPoint(QCustomPlot& plot, const QString& name, LMomentRatios at,
+                   QCPScatterStyle::ScatterShape shape, const QColor& colour, double size) {
+    QCPGraph* graph = plot.addGraph();
+    graph->setName(name);
+    graph->setLineStyle(QCPGraph::lsNone);
+    graph->setScatterStyle(QCPScatterStyle(shape, QPen(colour, 2), colour, size));
+    graph->setData({at.tau3}, {at.tau4}, true);
+    return graph;
+}
+
+}  // namespace
+
+LMomentRatioDiagram::LMomentRatioDiagram(QWidget* parent)
+    : QCustomPlot(parent), sampleTau3_(kNaN), sampleTau4_(kNaN) {
+    setObjectName(QStringLiteral("lmomentDiagram"));
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    setNoAntialiasingOnDrag(true);
+    setPlottingHint(QCP::phImmediateRefresh, false);
+    setAntialiasedElements(QCP::aePlottables);
+
+    auto* title = new QCPTextElement(this, QStringLiteral("Diagrama de cocientes de L-momentos"),
+                                     QFont(font().family(), 10, QFont::Bold));
+    plotLayout()->insertRow(0);
+    plotLayout()->addElement(0, 0, title);
+    xAxis->setLabel(QStringLiteral("L-asimetría τ3"));
+    yAxis->setLabel(QStringLiteral("L-curtosis τ4"));
+    xAxis->grid()->setSubGridVisible(true);
+    yAxis->grid()->setSubGridVisible(true);
+    legend->setVisible(true);
+    legend->setBrush(QColor(255, 255, 255, 230));
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+
+    const auto& points = curvePoints();
+    for (std::size_t c = 0; c < kCurves.size(); ++c) {
+        auto* curve = new QCPCurve(xAxis, yAxis);
+        curve->setName(QString::fromUtf8(kCurves[c].name));
+        curve->setPen(QPen(kCurves[c].colour, 2));
+        curve->setData(points[c].shapes, points[c].tau3, points[c].tau4);
+    }
+    addPoint(*this, gumbelName(), kGumbelLMomentRatios, QCPScatterStyle::ssSquare, kGumbelColour,
+             8);
+    addPoint(*this, normalName(), kNormalLMomentRatios, QCPScatterStyle::ssDiamond, kNormalColour,
+             9);
+    sample_ = addGraph();
+    sample_->setName(sampleName());
+    sample_->setLineStyle(QCPGraph::lsNone);
+    sample_->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCross, QPen(kSampleColour, 2.5), Qt::NoBrush, 12));
+
+    connect(this, &QCustomPlot::mouseDoubleClick, this, [this] {
+        resetView();
+        replot();
+    });
+    resetView();
+}
+
+void LMomentRatioDiagram::show(const std::vector<double>& values, char decimalSeparator) {
+    setLocale(plotLocale(decimalSeparator));
+    const LMoments m = sampleLMoments(values);
+    const bool known = std::isfinite(m.t3) && std::isfinite(m.t4);
+    sampleTau3_ = known ? m.t3 : kNaN;
+    sampleTau4_ = known ? m.t4 : kNaN;
+    if (known)
+        sample_->setData({m.t3}, {m.t4}, true);
+    else
+        sample_->data()->clear();
+    resetView();
+    replot();
+}
+
+void LMomentRatioDiagram::resetView() {
+    double tau3Low = kTau3Low;
+    double tau3High = kTau3High;
+    double tau4Low = kTau4Low;
+    double tau4High = kTau4High;
+    if (std::isfinite(sampleTau3_)) {
+        tau3Low = std::min(tau3Low, sampleTau3_ - kSampleMargin);
+        tau3High = std::max(tau3High, sampleTau3_ + kSampleMargin);
+        tau4Low = std::min(tau4Low, sampleTau4_ - kSampleMargin);
+        tau4High = std::max(tau4High, sampleTau4_ + kSampleMargin);
+    }
+    xAxis->setRange(tau3Low, tau3High);
+    yAxis->setRange(tau4Low, tau4High);
+}
+
+void LMomentRatioDiagram::paintAsVectors(QPainter& painter, const QSize& size) {
+    paintPlotAsVectors(*this, painter, size);
+}
+
+}  // namespace orvalia::ui
