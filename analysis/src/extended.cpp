@@ -743,9 +743,11 @@ std::optional<std::string> checkExtendedOptions(const ExtendedOptions& o) {
 }
 
 BootstrapInterval intervalOf(BootstrapInterval kind, Method m) {
-    if (kind != BootstrapInterval::ByMethod) return kind;
-    return m == kLogPearson3 ? BootstrapInterval::LogStudentized
-                             : BootstrapInterval::BiasCorrected;
+    if (m == kLogPearson3)
+        return kind == BootstrapInterval::ByMethod ? BootstrapInterval::LogStudentized : kind;
+    return kind == BootstrapInterval::ByMethod || kind == BootstrapInterval::LogStudentized
+               ? BootstrapInterval::BiasCorrected
+               : kind;
 }
 
 std::array<int, kMethodCount> rankByCriterion(const std::array<double, kMethodCount>& values,
