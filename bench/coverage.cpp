@@ -79,8 +79,8 @@ constexpr int kKinds = 6;
 constexpr std::array<const char*, kKinds> kKindNames = {"por omisión", "BC", "BCa",
                                                         "básico",      "t",  "fórmula"};
 constexpr std::array<BootstrapInterval, kKinds - 1> kIntervals = {
-    BootstrapInterval::ByMethod, BootstrapInterval::BiasCorrected,
-    BootstrapInterval::Accelerated, BootstrapInterval::Basic, BootstrapInterval::Studentized};
+    BootstrapInterval::ByMethod, BootstrapInterval::BiasCorrected, BootstrapInterval::Accelerated,
+    BootstrapInterval::Basic, BootstrapInterval::Studentized};
 
 struct Hits {
     int held = 0, trueAbove = 0, trueBelow = 0, none = 0;

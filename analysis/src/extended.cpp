@@ -173,7 +173,7 @@ ConfidenceLimits bootstrapLimits(QuantileReplicates reps, double centre, double 
     std::sort(replicates.begin(), replicates.end());
     switch (kind) {
         case BootstrapInterval::Percentile:
-        case BootstrapInterval::Studentized:     // without errors: BiasCorrected above
+        case BootstrapInterval::Studentized:  // without errors: BiasCorrected above
         case BootstrapInterval::LogStudentized:
             return {percentile(replicates, lowShare), percentile(replicates, highShare)};
         case BootstrapInterval::Basic: {
@@ -658,10 +658,9 @@ double modelStandardError(const AnalysisResult& r, const ExtendedResult& e, int 
                                    (-std::log(-std::log(p)) - r.reduced.yn) / r.reduced.sigmaN, n);
     if (m == kLogPearson3 && e.lpiiiModel) {
         if (intervalOf(e.options.interval, kLogPearson3) == BootstrapInterval::LogStudentized)
-            return normalLogStandardError(e.lpiiiModel->logStdDev(),
-                                          log10Of(quantile(*e.lpiiiModel, p)) -
-                                              e.lpiiiModel->logMean(),
-                                          n);
+            return normalLogStandardError(
+                e.lpiiiModel->logStdDev(),
+                log10Of(quantile(*e.lpiiiModel, p)) - e.lpiiiModel->logMean(), n);
         const auto [k, slope] = factorAndSlope(e.lpiiiModel->logSkew(), p);
         return lp3StandardError(e.lpiiiModel->logStdDev(), e.lpiiiModel->logSkew(), k, slope, n);
     }
@@ -1051,8 +1050,7 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
     auto bootstrap = [&](int m, QuantileReplicates replicates) {
         ConfidenceLimits l = bootstrapLimits(
             std::move(replicates), modelQuantile(e, m, p), modelStandardError(r, e, m, p),
-            modelAcceleration(e, m, p), c, intervalOf(e.options.interval, Method(m)),
-            m != kGumbel);
+            modelAcceleration(e, m, p), c, intervalOf(e.options.interval, Method(m)), m != kGumbel);
         clipLowerLimit(l);
         return l;
     };

@@ -424,8 +424,7 @@ TEST(ExtendedAnalysis, BootstrapLimits) {
             EXPECT_LT(other.methods[m]->limits[5].lower, other.methods[m]->limits[5].upper);
             EXPECT_NEAR(other.methods[m]->limits[5].upper, e.methods[m]->limits[5].upper,
                         0.3 * e.methods[m]->limits[5].upper);
-            if (intervalOf(kind, Method(m)) ==
-                intervalOf(BootstrapInterval::ByMethod, Method(m))) {
+            if (intervalOf(kind, Method(m)) == intervalOf(BootstrapInterval::ByMethod, Method(m))) {
                 EXPECT_EQ(other.methods[m]->limits[5].upper, e.methods[m]->limits[5].upper);
             }
         }
