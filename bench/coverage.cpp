@@ -2,7 +2,7 @@
 // puts the true method first, on samples drawn from each method's own model.
 //
 //   orvalia-bench-coverage [--samples N] [--replicates B] [--sizes 30,80] [--threads T]
-//                          [--seed S]
+//                          [--seed S] [--models TEXT]
 //
 // Models: Gumbel (location 300, scale 100); Log-Pearson III (log-mean 2.5, log-sd
 // 0.25, log-skew −0.3, +0.3, +0.8); SQRT-ET max in the program's CDF with the kappa
@@ -16,6 +16,7 @@
 // and the formula limits, all from the same replicates; then the share of samples
 // whose true method is ranked first by the program's criterion, by raw A² and by
 // the bootstrap p of A², and the largest share ranked first of another method.
+// --models keeps only the models whose name contains TEXT (e.g. "Log-Pearson").
 // The samples run on T threads (default: every core), each sample on one thread;
 // the figures do not depend on T.
 #include <algorithm>
@@ -78,8 +79,8 @@ constexpr int kKinds = 6;
 constexpr std::array<const char*, kKinds> kKindNames = {"por omisión", "BC", "BCa",
                                                         "básico",      "t",  "fórmula"};
 constexpr std::array<BootstrapInterval, kKinds - 1> kIntervals = {
-    BootstrapInterval::BiasCorrected, BootstrapInterval::BiasCorrected,
-    BootstrapInterval::Accelerated, BootstrapInterval::Basic, BootstrapInterval::Studentized};
+    BootstrapInterval::ByMethod, BootstrapInterval::BiasCorrected, BootstrapInterval::Accelerated,
+    BootstrapInterval::Basic, BootstrapInterval::Studentized};
 
 struct Hits {
     int held = 0, trueAbove = 0, trueBelow = 0, none = 0;
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
     std::vector<int> sizes = {30, 80};
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::uint64_t seed = 1;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--samples")
@@ -194,6 +196,8 @@ int main(int argc, char** argv) {
             threads = static_cast<unsigned>(std::atoi(argv[i + 1]));
         else if (flag == "--seed")
             seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (flag == "--models")
+            only = argv[i + 1];
         else {
             std::fprintf(stderr, "opción desconocida: %s\n", argv[i]);
             return 2;
@@ -212,6 +216,7 @@ int main(int argc, char** argv) {
     };
     std::vector<RankRow> rankRows;
     for (std::size_t mi = 0; mi < all.size(); ++mi) {
+        if (all[mi].name.find(only) == std::string::npos) continue;
         for (int n : sizes) {
             std::vector<SampleOutcome> outcomes(samples);
             std::atomic<int> next{0};

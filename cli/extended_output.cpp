@@ -55,11 +55,33 @@ std::string limitsOrigin(const ExtendedResult& e) {
     if (e.options.limitsMethod == LimitsMethod::Formula)
         return "fórmulas publicadas, que suponen conocida la asimetría; SQRT-ET max por "
                "bootstrap paramétrico";
-    return "bootstrap paramétrico del modelo de cada método, intervalo " +
-           std::string(e.options.interval == BootstrapInterval::BiasCorrected
-                           ? "percentil corregido por sesgo (BC)"
-                       : e.options.interval == BootstrapInterval::Basic ? "básico"
-                                                                        : "percentil");
+    const char* interval = "";
+    switch (e.options.interval) {
+        case BootstrapInterval::ByMethod:
+            interval =
+                "percentil corregido por sesgo (BC) para Gumbel y SQRT-ET max, percentil-t de "
+                "los logaritmos para Log-Pearson III";
+            break;
+        case BootstrapInterval::BiasCorrected:
+            interval = "percentil corregido por sesgo (BC)";
+            break;
+        case BootstrapInterval::Basic:
+            interval = "básico";
+            break;
+        case BootstrapInterval::Percentile:
+            interval = "percentil";
+            break;
+        case BootstrapInterval::Studentized:
+            interval = "percentil-t";
+            break;
+        case BootstrapInterval::Accelerated:
+            interval = "percentil corregido y acelerado (BCa)";
+            break;
+        case BootstrapInterval::LogStudentized:
+            interval = "percentil-t de los logaritmos";
+            break;
+    }
+    return std::string("bootstrap paramétrico del modelo de cada método, intervalo ") + interval;
 }
 
 void appendLimits(std::string& text, const ExtendedResult& e, char sep) {

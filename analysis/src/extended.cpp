@@ -151,7 +151,7 @@ ConfidenceLimits bootstrapLimits(QuantileReplicates reps, double centre, double 
     if (replicates.empty() || !std::isfinite(centre)) return {};
     const double lowShare = (1 - confidence) / 2;
     const double highShare = (1 + confidence) / 2;
-    if (kind == BootstrapInterval::Studentized) {
+    if (kind == BootstrapInterval::Studentized || kind == BootstrapInterval::LogStudentized) {
         if (reps.standardErrors.size() == replicates.size() && std::isfinite(centreError) &&
             (!logs || centre > 0)) {
             auto scale = [logs](double x) { return logs ? log10Of(x) : x; };
@@ -173,7 +173,8 @@ ConfidenceLimits bootstrapLimits(QuantileReplicates reps, double centre, double 
     std::sort(replicates.begin(), replicates.end());
     switch (kind) {
         case BootstrapInterval::Percentile:
-        case BootstrapInterval::Studentized:
+        case BootstrapInterval::Studentized:  // without errors: BiasCorrected above
+        case BootstrapInterval::LogStudentized:
             return {percentile(replicates, lowShare), percentile(replicates, highShare)};
         case BootstrapInterval::Basic: {
             const double lo = percentile(replicates, lowShare);
@@ -181,6 +182,7 @@ ConfidenceLimits bootstrapLimits(QuantileReplicates reps, double centre, double 
             if (logs && centre > 0 && lo > 0) return {centre * centre / hi, centre * centre / lo};
             return {2 * centre - hi, 2 * centre - lo};
         }
+        case BootstrapInterval::ByMethod:  // resolved by intervalOf before
         case BootstrapInterval::BiasCorrected:
         case BootstrapInterval::Accelerated: {
             const auto below = std::lower_bound(replicates.begin(), replicates.end(), centre);
@@ -220,6 +222,12 @@ double lp3StandardError(double sd, double g, double k, double dk, int n) {
     const double v = 1 + g * k + k * k / 2 * (1 + 0.75 * g2) + 3 * k * dk * (g + g2 * g / 4) +
                      3 * dk * dk * (2 + 3 * g2 + 0.625 * g2 * g2);
     return sd * std::sqrt(std::max(v, 0.0) / n);
+}
+
+// The large-sample standard error of y_T = ȳ + K·s for normal logs, s·√(1 + K²/2)/√n,
+// from s and the deviation K·s = y_T − ȳ: the studentiser of LogStudentized.
+double normalLogStandardError(double sd, double deviation, int n) {
+    return std::sqrt((sd * sd + deviation * deviation / 2) / n);
 }
 
 // The step in skew of the slopes ∂K/∂g.
@@ -591,12 +599,14 @@ double modelQuantile(const ExtendedResult& e, int m, double p) {
 }
 
 // The acceleration Σd³/(6·(Σd²)^1.5) of the jackknife's quantiles at p, d = θ̄ − θ_(i).
+// logs: of the quantiles' base-10 logarithms.
 template <typename Distribution>
-double acceleration(const std::vector<Distribution>& jackknife, double p) {
+double acceleration(const std::vector<Distribution>& jackknife, double p, bool logs) {
     if (jackknife.size() < 3) return kNaN;
     std::vector<double> q;
     q.reserve(jackknife.size());
-    for (const Distribution& d : jackknife) q.push_back(quantile(d, p));
+    for (const Distribution& d : jackknife)
+        q.push_back(logs ? log10Of(quantile(d, p)) : quantile(d, p));
     const double mean = std::accumulate(q.begin(), q.end(), 0.0) / static_cast<double>(q.size());
     double squares = 0, cubes = 0;
     for (double x : q) {
@@ -608,10 +618,10 @@ double acceleration(const std::vector<Distribution>& jackknife, double p) {
 }
 
 double modelAcceleration(const ExtendedResult& e, int m, double p) {
-    if (e.options.interval != BootstrapInterval::Accelerated) return kNaN;
-    if (m == kGumbel) return acceleration(e.gumbelJackknife, p);
-    if (m == kLogPearson3) return acceleration(e.lpiiiJackknife, p);
-    return acceleration(e.sqrtEtJackknife, p);
+    if (intervalOf(e.options.interval, Method(m)) != BootstrapInterval::Accelerated) return kNaN;
+    if (m == kGumbel) return acceleration(e.gumbelJackknife, p, false);
+    if (m == kLogPearson3) return acceleration(e.lpiiiJackknife, p, true);
+    return acceleration(e.sqrtEtJackknife, p, false);
 }
 
 // The models refitted to the sorted data without value i, for every i.
@@ -647,6 +657,10 @@ double modelStandardError(const AnalysisResult& r, const ExtendedResult& e, int 
         return gumbelStandardError(r.stats.stdDev,
                                    (-std::log(-std::log(p)) - r.reduced.yn) / r.reduced.sigmaN, n);
     if (m == kLogPearson3 && e.lpiiiModel) {
+        if (intervalOf(e.options.interval, kLogPearson3) == BootstrapInterval::LogStudentized)
+            return normalLogStandardError(
+                e.lpiiiModel->logStdDev(),
+                log10Of(quantile(*e.lpiiiModel, p)) - e.lpiiiModel->logMean(), n);
         const auto [k, slope] = factorAndSlope(e.lpiiiModel->logSkew(), p);
         return lp3StandardError(e.lpiiiModel->logStdDev(), e.lpiiiModel->logSkew(), k, slope, n);
     }
@@ -725,6 +739,14 @@ std::optional<std::string> checkExtendedOptions(const ExtendedOptions& o) {
     if (interval < 0 || interval >= kBootstrapIntervalCount)
         return std::string("El intervalo bootstrap no es ninguno de los conocidos.");
     return std::nullopt;
+}
+
+BootstrapInterval intervalOf(BootstrapInterval kind, Method m) {
+    if (m == kLogPearson3)
+        return kind == BootstrapInterval::ByMethod ? BootstrapInterval::LogStudentized : kind;
+    return kind == BootstrapInterval::ByMethod || kind == BootstrapInterval::LogStudentized
+               ? BootstrapInterval::BiasCorrected
+               : kind;
 }
 
 std::array<int, kMethodCount> rankByCriterion(const std::array<double, kMethodCount>& values,
@@ -920,12 +942,17 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
                 ++tally[m].rejected;
             if (!record.limits[m]) continue;
             const LimitReplicate& l = *record.limits[m];
+            const auto& par = l.parameters;
+            const bool logT = m == kLogPearson3 && intervalOf(options.interval, kLogPearson3) ==
+                                                       BootstrapInterval::LogStudentized;
             for (int j = 0; j < kPeriodCount; ++j) {
                 replicateQuantiles[m][j].values.push_back(l.quantiles[j]);
-                if (m != kSqrtEtMax)
+                if (logT)
+                    replicateQuantiles[m][j].standardErrors.push_back(
+                        normalLogStandardError(par[1], log10Of(l.quantiles[j]) - par[0], n));
+                else if (m != kSqrtEtMax)
                     replicateQuantiles[m][j].standardErrors.push_back(l.standardErrors[j]);
             }
-            const auto& par = l.parameters;
             if (m == kGumbel)
                 e.gumbelReplicates.push_back(*GumbelDistribution::make(par[0], par[1]));
             if (m == kLogPearson3)
@@ -978,7 +1005,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
                 const double p = 1 - 1 / ReturnPeriods[j];
                 l = bootstrapLimits(replicateQuantiles[m][j], modelQuantile(e, m, p),
                                     modelStandardError(r, e, m, p), modelAcceleration(e, m, p), c,
-                                    options.interval, m != kGumbel);
+                                    intervalOf(options.interval, Method(m)), m != kGumbel);
             }
             if (clipLowerLimit(l)) clipped.rows.push_back(j);
             const double x = q[m][j];
@@ -1023,11 +1050,13 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
     auto bootstrap = [&](int m, QuantileReplicates replicates) {
         ConfidenceLimits l = bootstrapLimits(
             std::move(replicates), modelQuantile(e, m, p), modelStandardError(r, e, m, p),
-            modelAcceleration(e, m, p), c, e.options.interval, m != kGumbel);
+            modelAcceleration(e, m, p), c, intervalOf(e.options.interval, Method(m)), m != kGumbel);
         clipLowerLimit(l);
         return l;
     };
     const bool studentized = e.options.interval == BootstrapInterval::Studentized;
+    const bool logT =
+        intervalOf(e.options.interval, kLogPearson3) == BootstrapInterval::LogStudentized;
     // Limits withheld at the nine periods are withheld everywhere.
     auto withheld = [&](int m) { return std::isnan(e.methods[m]->limits[0].lower); };
 
@@ -1066,7 +1095,12 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
             } else if (!withheld(kLogPearson3)) {
                 QuantileReplicates replicates;
                 for (const LogPearson3Distribution& d : e.lpiiiReplicates) {
-                    if (studentized) {
+                    if (logT) {
+                        const double x = quantile(d, p);
+                        replicates.values.push_back(x);
+                        replicates.standardErrors.push_back(normalLogStandardError(
+                            d.logStdDev(), log10Of(x) - d.logMean(), st.count));
+                    } else if (studentized) {
                         const auto [kb, slope] = factorAndSlope(d.logSkew(), p);
                         replicates.values.push_back(
                             std::pow(10.0, d.logMean() + kb * d.logStdDev()));

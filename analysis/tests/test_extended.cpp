@@ -354,6 +354,37 @@ TEST(ExtendedAnalysis, BootstrapLimits) {
     expectNear(e.methods[kSqrtEtMax]->limits[5].upper, 1491.1156380465818, 1e-9, "upper");
     EXPECT_EQ(e.sqrtEtReplicates.size(),
               static_cast<std::size_t>(e.methods[kSqrtEtMax]->usedLimitReplicates));
+    // Log-Pearson III, T = 2, 100 and 1000: the percentile-t on the logarithms over the
+    // replicates' models (logMean, logStdDev, logSkew), written out once, by NumPy and
+    // SciPy, with the model (m, s, g) = (2.5972306780809675, 0.15908594373803939,
+    // 0.36869750119602179) and n = 20:
+    //   c = m + pearson3.ppf(p, g)·s, se0 = sqrt((s² + (c − m)²/2)/n)
+    //   y_b = m_b + pearson3.ppf(p, g_b)·s_b, se_b = sqrt((s_b² + (y_b − m_b)²/2)/n)
+    //   t = (y − c)/se, 10^(c − numpy.percentile(t, 95 | 5)·se0)
+    // The replicates' quantiles come from the quick factor tables (within 1e-8).
+    expectNear(e.lpiiiModel->logSkew(), 0.36869750119602179, 1e-13, "lpiii model skew");
+    const struct {
+        int row;
+        double lower, upper;
+    } lp3Cases[] = {{0, 329.49275996865094, 459.5973445292005},
+                    {5, 730.6216335578404, 2101.5129803493387},
+                    {8, 845.5522392927588, 5396.43910517214}};
+    for (const auto& c : lp3Cases) {
+        const ConfidenceLimits& l = e.methods[kLogPearson3]->limits[c.row];
+        expectNear(l.lower, c.lower, 1e-7, "lpiii lower " + std::to_string(c.row));
+        expectNear(l.upper, c.upper, 1e-7, "lpiii upper " + std::to_string(c.row));
+    }
+    // One rule per method: percentile-t of the logarithms for Log-Pearson III, the
+    // bias-corrected percentiles for the others; a named interval is used as it is.
+    EXPECT_EQ(ExtendedOptions{}.interval, BootstrapInterval::ByMethod);
+    EXPECT_EQ(intervalOf(BootstrapInterval::ByMethod, kLogPearson3),
+              BootstrapInterval::LogStudentized);
+    EXPECT_EQ(intervalOf(BootstrapInterval::ByMethod, kGumbel), BootstrapInterval::BiasCorrected);
+    EXPECT_EQ(intervalOf(BootstrapInterval::ByMethod, kSqrtEtMax),
+              BootstrapInterval::BiasCorrected);
+    EXPECT_EQ(intervalOf(BootstrapInterval::Basic, kLogPearson3), BootstrapInterval::Basic);
+    EXPECT_EQ(intervalOf(BootstrapInterval::LogStudentized, kGumbel),
+              BootstrapInterval::BiasCorrected);
     // Every interval holds its model's quantile, widens with the return period, and
     // the reverse query forms it again from the kept replicates.
     for (int m = 0; m < kMethodCount; ++m) {
@@ -382,8 +413,10 @@ TEST(ExtendedAnalysis, BootstrapLimits) {
         EXPECT_LT(wide.methods[m]->limits[5].lower, e.methods[m]->limits[5].lower);
         EXPECT_GT(wide.methods[m]->limits[5].upper, e.methods[m]->limits[5].upper);
     }
-    for (BootstrapInterval kind : {BootstrapInterval::Basic, BootstrapInterval::Percentile,
-                                   BootstrapInterval::Studentized}) {
+    for (BootstrapInterval kind :
+         {BootstrapInterval::BiasCorrected, BootstrapInterval::Basic, BootstrapInterval::Percentile,
+          BootstrapInterval::Studentized, BootstrapInterval::Accelerated,
+          BootstrapInterval::LogStudentized}) {
         ExtendedOptions k;
         k.interval = kind;
         const ExtendedResult other = extended(r, k);
@@ -391,6 +424,9 @@ TEST(ExtendedAnalysis, BootstrapLimits) {
             EXPECT_LT(other.methods[m]->limits[5].lower, other.methods[m]->limits[5].upper);
             EXPECT_NEAR(other.methods[m]->limits[5].upper, e.methods[m]->limits[5].upper,
                         0.3 * e.methods[m]->limits[5].upper);
+            if (intervalOf(kind, Method(m)) == intervalOf(BootstrapInterval::ByMethod, Method(m))) {
+                EXPECT_EQ(other.methods[m]->limits[5].upper, e.methods[m]->limits[5].upper);
+            }
         }
     }
 }

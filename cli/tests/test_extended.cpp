@@ -345,7 +345,8 @@ TEST(CliExtended, TextSectionsInTheUsersDecimalSeparator) {
     // The criterion named and shown, the approximate p and the outlier test labelled.
     for (const std::string& text :
          {std::string("de mejor a peor según AIC"), std::string("p asint. (aprox.)"),
-          std::string("intervalo percentil corregido por sesgo (BC)"),
+          std::string("intervalo percentil corregido por sesgo (BC) para Gumbel y SQRT-ET max, "
+                      "percentil-t de los logaritmos para Log-Pearson III"),
           std::string("prueba de Grubbs–Beck de una cola al 10 %"),
           formatNumber(e.methods[kGumbel]->fit.rankValue, kQuantilePattern, ',')})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;

@@ -77,6 +77,9 @@ inline constexpr std::array<const char*, kLimitsMethodCount> LimitsMethodKeys = 
 std::optional<LimitsMethod> limitsMethodNamed(const std::string& key);
 
 // The bootstrap interval from the replicates' quantiles θ*_b and the model's θ̂:
+// ByMethod (the default): one rule per method, the one that holds its level on
+//   samples of the method's own model: LogStudentized for Log-Pearson III,
+//   BiasCorrected for Gumbel and SQRT-ET max;
 // BiasCorrected: the percentiles Φ(2z₀ ∓ z) with z₀ = Φ⁻¹(share of θ*_b below θ̂,
 //   ties counted half); Basic: 2θ̂ − the (1 ± c)/2 percentiles (of the logarithms
 //   for Log-Pearson III and SQRT-ET max); Percentile: the (1 ∓ c)/2 percentiles;
@@ -87,11 +90,30 @@ std::optional<LimitsMethod> limitsMethodNamed(const std::string& key);
 //   takes BiasCorrected;
 // Accelerated (BCa): the percentiles Φ(z₀ + (z₀ ∓ z)/(1 − a·(z₀ ∓ z))), with the
 //   acceleration a = Σd³/(6·(Σd²)^1.5), d the jackknife's deviations θ̄ − θ_(i) of the
-//   model's estimator refitted to the data without value i.
-enum class BootstrapInterval { BiasCorrected, Basic, Percentile, Studentized, Accelerated };
-inline constexpr int kBootstrapIntervalCount = 5;
+//   model's estimator refitted to the data without value i (for Log-Pearson III of
+//   the quantile's base-10 logarithm, the scale the model is fitted in);
+// LogStudentized (Log-Pearson III; the others take BiasCorrected): percentile-t on
+//   the base-10 logarithms y_T = ȳ + K·s, each replicate studentised by
+//   s_b·√(1 + K_b²/2), the large-sample standard error (times √n) of a quantile of
+//   normal logs: it follows the spread's growth with the replicate's deviation and
+//   factor, while the skew's own sampling error is left to the replicates. (The
+//   spread of the upper quantiles grows with the skew: a sample whose skew came out
+//   low draws replicates too narrow above, and the percentile intervals, BC and BCa
+//   among them, miss the true flood above far more often than below.)
+enum class BootstrapInterval {
+    ByMethod,
+    BiasCorrected,
+    Basic,
+    Percentile,
+    Studentized,
+    Accelerated,
+    LogStudentized
+};
+inline constexpr int kBootstrapIntervalCount = 7;
 inline constexpr std::array<const char*, kBootstrapIntervalCount> BootstrapIntervalKeys = {
-    "bc", "basic", "percentile", "studentized", "bca"};
+    "method", "bc", "basic", "percentile", "studentized", "bca", "log-t"};
+// The interval a method takes: kind itself, or for ByMethod the method's own rule.
+BootstrapInterval intervalOf(BootstrapInterval kind, Method m);
 
 struct ExtendedOptions {
     PlottingPosition plottingPosition = PlottingPosition::Weibull;
@@ -100,7 +122,7 @@ struct ExtendedOptions {
     std::uint64_t seed = kDefaultSeed;
     std::vector<double> values;  // values whose return periods are wanted
     LimitsMethod limitsMethod = LimitsMethod::Bootstrap;
-    BootstrapInterval interval = BootstrapInterval::BiasCorrected;
+    BootstrapInterval interval = BootstrapInterval::ByMethod;
 };
 
 // A Spanish sentence on what is wrong with the options, or empty when they are usable.
