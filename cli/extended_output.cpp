@@ -51,42 +51,9 @@ std::string percent(double confidence, char sep) {
     return shortestNumber(std::round(confidence * 1e6) / 1e4, sep);
 }
 
-std::string limitsOrigin(const ExtendedResult& e) {
-    if (e.options.limitsMethod == LimitsMethod::Formula)
-        return "fórmulas publicadas, que suponen conocida la asimetría; SQRT-ET max por "
-               "bootstrap paramétrico";
-    const char* interval = "";
-    switch (e.options.interval) {
-        case BootstrapInterval::ByMethod:
-            interval =
-                "percentil corregido por sesgo (BC) para Gumbel y SQRT-ET max, percentil-t de "
-                "los logaritmos para Log-Pearson III";
-            break;
-        case BootstrapInterval::BiasCorrected:
-            interval = "percentil corregido por sesgo (BC)";
-            break;
-        case BootstrapInterval::Basic:
-            interval = "básico";
-            break;
-        case BootstrapInterval::Percentile:
-            interval = "percentil";
-            break;
-        case BootstrapInterval::Studentized:
-            interval = "percentil-t";
-            break;
-        case BootstrapInterval::Accelerated:
-            interval = "percentil corregido y acelerado (BCa)";
-            break;
-        case BootstrapInterval::LogStudentized:
-            interval = "percentil-t de los logaritmos";
-            break;
-    }
-    return std::string("bootstrap paramétrico del modelo de cada método, intervalo ") + interval;
-}
-
 void appendLimits(std::string& text, const ExtendedResult& e, char sep) {
     text += "\nLímites de confianza al " + percent(e.options.confidenceLevel, sep) +
-            " % de los cuantiles (inferior y superior;\n" + limitsOrigin(e) + "):\n";
+            " % de los cuantiles (inferior y superior;\n" + limitsOrigin(e.options) + "):\n";
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head = {GridHeads[0]};
     for (int m = 0; m < kMethodCount; ++m) {

@@ -688,6 +688,39 @@ std::string periodList(const std::vector<int>& rows) {
 
 }  // namespace
 
+std::string limitsOrigin(const ExtendedOptions& o) {
+    if (o.limitsMethod == LimitsMethod::Formula)
+        return "fórmulas publicadas, que suponen conocida la asimetría (Gumbel y Log-Pearson III); "
+               "SQRT-ET max, que no tiene fórmula, por bootstrap paramétrico";
+    const char* interval = "";
+    switch (o.interval) {
+        case BootstrapInterval::ByMethod:
+            interval =
+                "percentil corregido por sesgo (BC) para Gumbel y SQRT-ET max, percentil-t de "
+                "los logaritmos para Log-Pearson III";
+            break;
+        case BootstrapInterval::BiasCorrected:
+            interval = "percentil corregido por sesgo (BC)";
+            break;
+        case BootstrapInterval::Basic:
+            interval = "básico";
+            break;
+        case BootstrapInterval::Percentile:
+            interval = "percentil";
+            break;
+        case BootstrapInterval::Studentized:
+            interval = "percentil-t";
+            break;
+        case BootstrapInterval::Accelerated:
+            interval = "percentil corregido y acelerado (BCa)";
+            break;
+        case BootstrapInterval::LogStudentized:
+            interval = "percentil-t de los logaritmos";
+            break;
+    }
+    return std::string("bootstrap paramétrico del modelo de cada método, intervalo ") + interval;
+}
+
 std::string returnPeriodText(double years, char sep) {
     if (std::isnan(years)) return {};
     if (years > 1e6) return "> 1000000";  // +infinity too

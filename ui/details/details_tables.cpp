@@ -178,30 +178,7 @@ QString limitsMethodName(LimitsMethod method) {
 }
 
 QString limitsMethodText(const ExtendedOptions& options) {
-    if (options.limitsMethod == LimitsMethod::Formula)
-        return QStringLiteral(
-            "fórmulas publicadas, que suponen conocida la asimetría (Gumbel y Log-Pearson III); "
-            "SQRT-ET max, que no tiene fórmula, por bootstrap paramétrico");
-    QString interval;
-    switch (options.interval) {
-        case BootstrapInterval::BiasCorrected:
-            interval = QStringLiteral("percentil corregido por sesgo (BC)");
-            break;
-        case BootstrapInterval::Basic:
-            interval = QStringLiteral("básico");
-            break;
-        case BootstrapInterval::Percentile:
-            interval = QStringLiteral("percentil");
-            break;
-        case BootstrapInterval::Studentized:
-            interval = QStringLiteral("percentil-t (estudentizado)");
-            break;
-        case BootstrapInterval::Accelerated:
-            interval = QStringLiteral("percentil corregido por sesgo y acelerado (BCa)");
-            break;
-    }
-    return QStringLiteral("bootstrap paramétrico del modelo de cada método, intervalo %1")
-        .arg(interval);
+    return QString::fromStdString(limitsOrigin(options));
 }
 
 DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended, char sep) {

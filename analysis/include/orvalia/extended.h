@@ -309,6 +309,10 @@ ValueReturnPeriods returnPeriodsOf(const ExtendedResult& extended, double value)
 inline constexpr std::string_view kFitStatisticPattern = "0.0000";  // D, A², PPCC, chi²
 inline constexpr std::string_view kPValuePattern = "0.000";
 inline constexpr std::string_view kExceedancePattern = "0.0000";
+// Where the limits come from, in Spanish words for a sentence: the published
+// formulas or the parametric bootstrap with the interval of each method.
+std::string limitsOrigin(const ExtendedOptions& options);
+
 // A return period in years: "#0.00" up to a million years, "> 1000000" beyond it,
 // +infinity included, and empty for not-a-number (a missing method).
 std::string returnPeriodText(double years, char decimalSeparator);

@@ -1111,7 +1111,9 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         // One field, quoted for its comma.
         QCOMPARE(csv.facts[5], QStringLiteral("\"# Límites de confianza: bootstrap paramétrico "
                                               "del modelo de cada método, intervalo percentil "
-                                              "corregido por sesgo (BC)\""));
+                                              "corregido por sesgo (BC) para Gumbel y SQRT-ET "
+                                              "max, percentil-t de los logaritmos para "
+                                              "Log-Pearson III\""));
         QCOMPARE(csv.rows.size(), 1 + (observed ? 12 : orvalia::kPeriodCount));
         const int columns = observed ? 4 : 1 + 3 * orvalia::kMethodCount;
         for (const QStringList& line : csv.rows) QCOMPARE(line.size(), columns);
