@@ -142,9 +142,12 @@ int entryOf(const QComboBox* box, const FileColumns& columns, const std::string&
 std::optional<FileColumns> fileColumns(const QByteArray& localPath) {
     QByteArray bytes = firstBytes(localPath);
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    // Lines end at CR LF, a lone CR or a lone LF; the last one may be cut short.
-    const QStringList lines =
-        QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // UTF-8, or else Latin-1, the usual code page of such files. Lines end at CR LF,
+    // a lone CR or a lone LF; the last one may be cut short.
+    if (bytes.size() == kLookedAtBytes) bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    QString text = QString::fromUtf8(bytes);
+    if (text.contains(QChar::ReplacementCharacter)) text = QString::fromLatin1(bytes);
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     FileColumns columns;
     QStringList first;
     QChar separator;

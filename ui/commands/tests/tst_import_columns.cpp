@@ -47,6 +47,12 @@ void ImportColumnsTest::columnsOfTheFirstLines_data() {
         << QByteArray("1999-10-01 00:15   3.5\n1999-10-01 00:30 4\n")
         << QStringList{QStringLiteral("Columna 1"), QStringLiteral("Columna 2")} << false << 1 << 0
         << 1 << 1 << false;
+    QTest::newRow("Latin-1 header")
+        << QByteArray(
+               "estaci\xF3n;d\xED"
+               "a;medida\nE1;01/10/1990;3\n")
+        << QStringList{QStringLiteral("estación"), QStringLiteral("día"), QStringLiteral("medida")}
+        << true << 1 << 1 << 2 << 1 << true;
     QTest::newRow("one value a line")
         << QByteArray("12.5\n13\n") << QStringList{QStringLiteral("Columna 1")} << false << 1 << -1
         << -1 << 1 << false;
