@@ -290,6 +290,8 @@ void MainWindow::buildActions() {
                       &MainWindow::copyResultsCommand);
     exportChartAction_ = resultCommand("exportChartAction", "&Exportar gráfico…", QKeySequence(),
                                        &MainWindow::exportChartCommand);
+    readOptionsAction_ = resultCommand("readOptionsAction", "Opciones de &lectura…", QKeySequence(),
+                                       &MainWindow::readOptionsCommand);
 }
 
 void MainWindow::buildToolbar() {
@@ -515,14 +517,22 @@ void MainWindow::analysisRun() {
     runAnalysisOn(*path);
 }
 
-bool MainWindow::runAnalysisOn(const QString& path, const ReadOptions& options) {
-    return runAnalysisOnLocalFile(localFileName(path), options);
+bool MainWindow::runAnalysisOn(const QString& path) {
+    return runAnalysisOnLocalFile(localFileName(path));
 }
 
-bool MainWindow::runAnalysisOnLocalFile(const QByteArray& path, const ReadOptions& options) {
+bool MainWindow::runAnalysisOnLocalFile(const QByteArray& path) {
+    return analyse(absoluteLocalFileName(path), ReadOptions{}, true);
+}
+
+bool MainWindow::setReadOptions(const ReadOptions& options) {
+    if (currentLocalFileName_.isEmpty()) return false;
+    return analyse(currentLocalFileName_, options, false);
+}
+
+bool MainWindow::analyse(const QByteArray& absolute, const ReadOptions& options, bool askColumns) {
     // The core gives every value before anything is written into the window, so a
     // failure leaves the previous run on show, whole.
-    const QByteArray absolute = absoluteLocalFileName(path);
     if (const std::optional<QString> kind = notADataFile(absolute)) {
         dialogs_.showMessage(this,
                              QStringLiteral("No se puede leer «%1»: es %2, no un archivo normal. "
@@ -533,13 +543,23 @@ bool MainWindow::runAnalysisOnLocalFile(const QByteArray& path, const ReadOption
     }
     Result<AnalysisResult> outcome = analyzeFile(absolute.toStdString(), options);
     if (!outcome) {
-        dialogs_.showMessage(this, QString::fromStdString(describe(outcome.error())),
-                             QMessageBox::Warning);
+        const QString message = QString::fromStdString(describe(outcome.error()));
+        // A series whose columns the reader could not tell: the user names them.
+        if (askColumns && options.dateColumn.empty() && options.valueColumn.empty()) {
+            const std::optional<FileColumns> columns = fileColumns(absolute);
+            if (columns && columnsUntold(*columns, outcome.error())) {
+                const std::optional<ReadOptions> chosen =
+                    dialogs_.chooseReadOptions(this, ImportRequest{*columns, options, message});
+                return chosen && analyse(absolute, *chosen, false);
+            }
+        }
+        dialogs_.showMessage(this, message, QMessageBox::Warning);
         return false;
     }
     result_ = std::move(outcome).value();
     currentFileName_ = shownFileName(absolute);
     currentLocalFileName_ = absolute;
+    readOptions_ = options;
     showResult();
     frequencyChart();
     emit resultShown();
@@ -583,7 +603,8 @@ void MainWindow::frequencyChart() {
 
 void MainWindow::chartShown() {
     saveAction_->setEnabled(true);
-    for (QAction* action : {detailsAction_, copyResultsAction_, exportChartAction_})
+    for (QAction* action :
+         {detailsAction_, copyResultsAction_, exportChartAction_, readOptionsAction_})
         action->setEnabled(true);
     graf_->setCursor(Qt::PointingHandCursor);
     graf_->setToolTip(QStringLiteral("Haga clic para abrir el análisis detallado (Ctrl+D)"));
@@ -762,6 +783,14 @@ void MainWindow::exportChartCommand() {
     exportChart(dialogs_, this, picture, lastChartName_, currentLocalFileName_);
 }
 
+void MainWindow::readOptionsCommand() {
+    ImportRequest request;
+    request.columns = fileColumns(currentLocalFileName_).value_or(FileColumns{});
+    request.options = readOptions_;
+    if (const std::optional<ReadOptions> chosen = dialogs_.chooseReadOptions(this, request))
+        setReadOptions(*chosen);
+}
+
 QMenu* MainWindow::contextMenu() {
     if (contextMenu_ == nullptr) {
         contextMenu_ = new QMenu(this);
@@ -770,6 +799,8 @@ QMenu* MainWindow::contextMenu() {
         contextMenu_->addSeparator();
         for (QAction* action : {detailsAction_, copyResultsAction_, exportChartAction_})
             contextMenu_->addAction(action);
+        contextMenu_->addSeparator();
+        contextMenu_->addAction(readOptionsAction_);
     }
     return contextMenu_;
 }

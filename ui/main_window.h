@@ -49,8 +49,9 @@ char localeDecimalSeparator();
 // context menu (ContextMenu, on a right click anywhere in the window) and the
 // keyboard shortcuts all show the same actions, so a disabled command is disabled
 // everywhere. The actions are named by the button's key and "Action" (tabrirAction
-// ... tsalirAction), and detailsAction, copyResultsAction and exportChartAction for
-// the three that only make sense once an analysis is on show.
+// ... tsalirAction), and detailsAction, copyResultsAction, exportChartAction and
+// readOptionsAction for the four that only make sense once an analysis is on show
+// (the last only in the context menu: the toolbar keeps its five buttons).
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -71,11 +72,19 @@ public:
     // core's message is shown and nothing of the window changes. true on success.
     // Only a regular file is read: a FIFO, a device or a socket is refused with a
     // message, without waiting for anything to come out of it.
-    // options: how the file is read (a daily series' years kept by hand, for one).
-    bool runAnalysisOn(const QString& path, const ReadOptions& options = {});
+    bool runAnalysisOn(const QString& path);
     // The same for a file named by its bytes, as the system gives them (a name that
     // is not valid UTF-8 keeps every byte).
-    bool runAnalysisOnLocalFile(const QByteArray& path, const ReadOptions& options = {});
+    bool runAnalysisOnLocalFile(const QByteArray& path);
+
+    // How the file on show was read. A file opened anew is read with the default
+    // options; where it is a daily series whose date or value column its header does
+    // not tell, the import dialog asks for them first (a cancel changes nothing).
+    const ReadOptions& readOptions() const { return readOptions_; }
+    // Reads the file on show again with `options` and shows its analysis (resultShown
+    // is emitted). On an error the core's message is shown and nothing changes, the
+    // options included. false then, and without a file on show.
+    bool setReadOptions(const ReadOptions& options);
 
     // "Salir": closes the window and ends the event loop, asking nothing.
     void exitProgram();
@@ -147,6 +156,10 @@ private:
     void detailsCommand();
     void copyResultsCommand();
     void exportChartCommand();
+    void readOptionsCommand();
+    // Reads and analyses `path` with `options` and shows it; `askColumns`: when the
+    // reader cannot tell the columns of a series, the import dialog asks for them.
+    bool analyse(const QByteArray& path, const ReadOptions& options, bool askColumns);
     QPrinter& printer();
 
     Dialogs& dialogs_;
@@ -158,6 +171,7 @@ private:
     QAction* detailsAction_ = nullptr;
     QAction* copyResultsAction_ = nullptr;
     QAction* exportChartAction_ = nullptr;
+    QAction* readOptionsAction_ = nullptr;
     QMenu* contextMenu_ = nullptr;  // made at the first right click
 
     QLabel* heading_ = nullptr;                               // Label1
@@ -174,6 +188,7 @@ private:
     std::optional<AnalysisResult> result_;
     QString currentFileName_;            // as shown
     QByteArray currentLocalFileName_;    // as the system names it
+    ReadOptions readOptions_;            // how it was read
     QString lastReportName_;             // the save dialog starts with the name chosen last
     QString lastChartName_;              // and so does the export dialog
     std::unique_ptr<QPrinter> printer_;  // made at the first print, kept with its settings

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "import_dialog.h"
+
 class QDialog;
 class QPrinter;
 class QUrl;
@@ -37,7 +39,8 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // Open dialog: filter "Texto (*.txt)", existing files only. nullopt on cancel.
+    // Open dialog: filters "Datos (*.txt *.csv *.dat *.tsv)" and "Todos los archivos
+    // (*)", existing files only. nullopt on cancel.
     virtual std::optional<QString> chooseDataFile(QWidget* parent) = 0;
 
     // Save dialog: filter "Texto (*.txt)", no default suffix, no overwrite question,
@@ -54,6 +57,11 @@ public:
     // describes it; it asks before replacing a file. nullopt on cancel.
     virtual std::optional<QString> chooseSaveFile(QWidget* parent,
                                                   const SaveFileRequest& request) = 0;
+
+    // The import dialog (ImportDialog) on `request`: the options chosen, or nullopt
+    // on cancel.
+    virtual std::optional<ReadOptions> chooseReadOptions(QWidget* parent,
+                                                         const ImportRequest& request) = 0;
 
     // Print dialog on the window's printer, whose settings it may change.
     // false on cancel.
@@ -81,6 +89,8 @@ public:
     std::optional<ChartFileChoice> chooseChartFile(QWidget* parent,
                                                    const QString& lastName) override;
     std::optional<QString> chooseSaveFile(QWidget* parent, const SaveFileRequest& request) override;
+    std::optional<ReadOptions> chooseReadOptions(QWidget* parent,
+                                                 const ImportRequest& request) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon) override;
     bool desktopCanOpen(const QUrl& url) override;
@@ -111,6 +121,9 @@ public:
     std::optional<QString> chooseSaveFile(QWidget*, const SaveFileRequest&) override {
         return std::nullopt;
     }
+    // The reason the dialog would have been shown, as a message.
+    std::optional<ReadOptions> chooseReadOptions(QWidget* parent,
+                                                 const ImportRequest& request) override;
     bool choosePrinter(QWidget*, QPrinter&) override { return false; }
     void showMessage(QWidget*, const QString& text, QMessageBox::Icon) override;
     bool desktopCanOpen(const QUrl&) override { return false; }

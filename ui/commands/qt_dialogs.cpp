@@ -23,6 +23,10 @@ namespace orvalia::ui {
 
 namespace {
 const QString kTextFilter = QStringLiteral("Texto (*.txt)");
+// Data files come as text under several names: a list of maxima, a spreadsheet's
+// export, an agency's daily series.
+const QStringList kDataFilters = {QStringLiteral("Datos (*.txt *.csv *.dat *.tsv)"),
+                                  QStringLiteral("Todos los archivos (*)")};
 
 struct ChartFilter {
     ChartFormat format;
@@ -72,7 +76,7 @@ std::optional<QString> QtDialogs::chooseDataFile(QWidget* parent) {
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(kTextFilter);
+    dialog.setNameFilters(kDataFilters);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -137,6 +141,13 @@ std::optional<QString> QtDialogs::chooseSaveFile(QWidget* parent, const SaveFile
     if (!request.lastName.isEmpty()) dialog.selectFile(request.lastName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<ReadOptions> QtDialogs::chooseReadOptions(QWidget* parent,
+                                                        const ImportRequest& request) {
+    ImportDialog dialog(request, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.readOptions();
 }
 
 bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
@@ -251,6 +262,12 @@ QDialog* helpViewer(QWidget* parent, const QUrl& page) {
     else
         browser->setSource(page);
     return viewer;
+}
+
+std::optional<ReadOptions> UnattendedDialogs::chooseReadOptions(QWidget* parent,
+                                                                const ImportRequest& request) {
+    if (!request.reason.isEmpty()) showMessage(parent, request.reason, QMessageBox::Warning);
+    return std::nullopt;
 }
 
 void UnattendedDialogs::showMessage(QWidget*, const QString& text, QMessageBox::Icon) {

@@ -501,7 +501,8 @@ void DetailsWindow::reductionTicked(int row, bool keep) {
 
 void DetailsWindow::rereadKeeping(int year, bool keep) {
     if (!shownResult_) return;
-    ReadOptions options;
+    // The main window's reading options (columns, codes) with this year kept or not.
+    ReadOptions options = main_.readOptions();
     options.reduction = shownResult_->record.reduction;
     std::vector<int>& kept = options.reduction.keepYears;
     kept.erase(std::remove(kept.begin(), kept.end(), year), kept.end());
@@ -510,7 +511,7 @@ void DetailsWindow::rereadKeeping(int year, bool keep) {
     // The main window reads the file again and shows the annual maxima now used;
     // this window follows it as it follows every analysis there.
     rereading_ = true;
-    const bool read = main_.runAnalysisOn(shownFile_, options);
+    const bool read = main_.setReadOptions(options);
     rereading_ = false;
     if (!read && shownResult_) {
         // Nothing changed: the tick goes back to what is used.

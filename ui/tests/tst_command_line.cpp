@@ -74,14 +74,23 @@ void CommandLineTest::failedAnalysisEndsWithItsMessage() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString png = dir.filePath(QStringLiteral("ventana.png"));
-    const QString bad = dataPath("cinco-valores.txt");
-    const Outcome outcome = runOrvalia({QStringLiteral("--screenshot"), png, bad});
-    QCOMPARE(outcome.exitCode, 1);
-    const auto failure = orvalia::analyzeFile(QFile::encodeName(bad).toStdString());
-    QVERIFY(!failure.ok());
-    QVERIFY2(outcome.errors.contains(QString::fromStdString(orvalia::describe(failure.error()))),
-             qPrintable(outcome.errors));
-    QVERIFY(!QFileInfo::exists(png));
+    // A series whose columns the reader cannot tell: with no one to ask, the reason
+    // the import dialog would give.
+    const QString unnamed = dir.filePath(QStringLiteral("sin-nombres.csv"));
+    QFile series(unnamed);
+    QVERIFY(series.open(QIODevice::WriteOnly));
+    QVERIFY(series.write("estado;dia;medida\nB;01/10/1990;10,5\n") > 0);
+    series.close();
+    for (const QString& bad : {dataPath("cinco-valores.txt"), unnamed}) {
+        const Outcome outcome = runOrvalia({QStringLiteral("--screenshot"), png, bad});
+        QCOMPARE(outcome.exitCode, 1);
+        const auto failure = orvalia::analyzeFile(QFile::encodeName(bad).toStdString());
+        QVERIFY(!failure.ok());
+        QVERIFY2(
+            outcome.errors.contains(QString::fromStdString(orvalia::describe(failure.error()))),
+            qPrintable(outcome.errors));
+        QVERIFY(!QFileInfo::exists(png));
+    }
 }
 
 void CommandLineTest::quitsAfterTheFirstFrame() {

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -86,6 +87,61 @@ void compareSnapshots(const Snapshot& got, const Snapshot& expected) {
     if (got.results) QVERIFY(got.results->quantile == expected.results->quantile);
 }
 
+// What a file's analysis shows whatever the file's name: the statistics, the grid
+// and the chart.
+struct Figures {
+    QStringList texts;
+    QImage chart;
+    bool operator==(const Figures& other) const {
+        return texts == other.texts && chart == other.chart;
+    }
+};
+
+Figures figures(const Harness& h) {
+    Figures f;
+    for (int i = 13; i <= 17; ++i) f.texts << h.text(QStringLiteral("Label%1").arg(i));
+    for (const char* column : kColumns)
+        for (int r = 0; r < orvalia::kPeriodCount; ++r)
+            f.texts << h.text(QString::fromLatin1(column) + QString::number(r));
+    f.chart = h.window.chart().image();
+    return f;
+}
+
+// A one-value file's figures.
+Figures figuresOf(const char* name) {
+    Harness h;
+    if (!h.run(dataPath(name))) return {};
+    return figures(h);
+}
+
+// Twelve hydrological years of daily flows (diario_doce_anios.py); the maxima of the
+// eleven used, one per line, were read back from it by that script.
+const char* const kDaily = "diario-doce-anios.csv";
+const char* const kDailyMaxima = "diario-doce-anios-maximos.txt";
+
+// The daily series with its columns renamed ("estado;dia;medida": no name the reader
+// knows) and reordered, the date second; its header is line 3.
+QString writeUnnamedSeries(const QTemporaryDir& folder) {
+    QFile in(dataPath(kDaily));
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    QByteArray out;
+    for (const QByteArray& line : in.readAll().split('\n')) {
+        if (line.isEmpty()) continue;
+        if (line.startsWith('#')) {
+            out += line + '\n';
+        } else if (line.startsWith("fecha")) {
+            out += "estado;dia;medida\n";
+        } else {
+            const QList<QByteArray> f = line.split(';');
+            out += f.value(2) + ';' + f.value(0) + ';' + f.value(1) + '\n';
+        }
+    }
+    const QString path = folder.filePath(QStringLiteral("sin-nombres.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) return {};
+    return path;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -122,6 +178,11 @@ private slots:
     void printHandsTheWindowImageToThePrinter();
     void exitEndsTheEventLoop();
     void droppedFileIsAnalysed();
+
+    void dailySeriesShowsItsAnnualMaxima();
+    void unnamedColumnsAreAskedFor_data();
+    void unnamedColumnsAreAskedFor();
+    void readOptionsReadTheFileAgain();
 
 private:
     UrlRecorder urls_;
@@ -761,6 +822,117 @@ void MainWindowTest::droppedFileIsAnalysed() {
     QTRY_COMPARE(h.text("Label12"), QDir::toNativeSeparators(path));
     QCOMPARE(h.text("Label13"), QString::fromStdString(shownTexts(analyse(path).value()).count));
     QCOMPARE(h.dialogs.questionsAsked(), 0);
+}
+
+void MainWindowTest::dailySeriesShowsItsAnnualMaxima() {
+    // The window shows the maxima used as a file of them would, one per line; the
+    // message says how the series was read.
+    Harness h;
+    QVERIFY(h.run(dataPath(kDaily)));
+    QCOMPARE(figures(h), figuresOf(kDailyMaxima));
+    QCOMPARE(h.window.lastResult()->record.kind, orvalia::RecordKind::Daily);
+    QCOMPARE(h.dialogs.messages.size(), 1);
+    QVERIFY2(h.dialogs.messages[0].contains(
+                 QStringLiteral("Serie diaria reducida a 11 máximos anuales por año hidrológico "
+                                "(de 1990-91 a 2001-02); se dejó fuera 1 año")),
+             qPrintable(h.dialogs.messages[0]));
+    QCOMPARE(h.dialogs.importRequests.size(), 0);  // its columns are named
+}
+
+void MainWindowTest::unnamedColumnsAreAskedFor_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("columns chosen") << true;
+    QTest::newRow("cancel after a run") << false;
+}
+
+void MainWindowTest::unnamedColumnsAreAskedFor() {
+    QFETCH(bool, accept);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = writeUnnamedSeries(folder);
+    QVERIFY(!path.isEmpty());
+    Harness h;
+    QVERIFY(h.run(dataPath("caudales-doce.txt")));
+    h.dialogs.messages.clear();
+    const Snapshot before = snapshot(h);
+    h.dialogs.importAnswer = [accept](const orvalia::ui::ImportRequest& request) {
+        std::optional<orvalia::ReadOptions> chosen;
+        if (!accept) return chosen;
+        chosen = request.options;
+        chosen->dateColumn = "2";
+        chosen->valueColumn = "3";
+        return chosen;
+    };
+
+    QCOMPARE(h.run(path), true);  // the earlier result stays on a cancel
+    QCOMPARE(h.dialogs.importRequests.size(), 1);
+    const orvalia::ui::ImportRequest& request = h.dialogs.importRequests[0];
+    QCOMPARE(request.columns.names, (QStringList{QStringLiteral("estado"), QStringLiteral("dia"),
+                                                 QStringLiteral("medida")}));
+    QCOMPARE(request.columns.dateColumn, 1);
+    QCOMPARE(request.columns.valueColumn, 2);
+    // Why it is asked: the reader's message, with its line.
+    const auto failure = analyse(path);
+    QVERIFY(!failure.ok());
+    QCOMPARE(request.reason, QString::fromStdString(orvalia::describe(failure.error())));
+    QVERIFY(request.options.dateColumn.empty() && request.options.valueColumn.empty());
+
+    if (accept) {
+        QCOMPARE(figures(h), figuresOf(kDailyMaxima));
+        QCOMPARE(h.window.currentFileName(), QFileInfo(path).absoluteFilePath());
+        QCOMPARE(h.window.readOptions().dateColumn, std::string("2"));
+        QCOMPARE(h.window.readOptions().valueColumn, std::string("3"));
+    } else {
+        compareSnapshots(snapshot(h), before);
+        QCOMPARE(h.dialogs.messages, QStringList());
+        QVERIFY(h.window.readOptions().dateColumn.empty());
+    }
+}
+
+void MainWindowTest::readOptionsReadTheFileAgain() {
+    Harness h;
+    QVERIFY(h.run(dataPath(kDaily)));
+    QSignalSpy shown(&h.window, &MainWindow::resultShown);
+    auto* action = h.window.findChild<QAction*>(QStringLiteral("readOptionsAction"));
+    QVERIFY(action != nullptr);
+
+    // Calendar years: the same series gives other maxima. The dialog starts with the
+    // options the file was read with and the columns of its header.
+    h.dialogs.importAnswer = [](const orvalia::ui::ImportRequest& request) {
+        std::optional<orvalia::ReadOptions> chosen = request.options;
+        chosen->reduction.waterYearStart = 1;
+        return chosen;
+    };
+    action->trigger();
+    QCOMPARE(h.dialogs.importRequests.size(), 1);
+    const orvalia::ui::ImportRequest& request = h.dialogs.importRequests[0];
+    QCOMPARE(request.columns.names,
+             (QStringList{QStringLiteral("fecha"), QStringLiteral("caudal (m3/s)"),
+                          QStringLiteral("calidad")}));
+    QCOMPARE(request.options.reduction.waterYearStart, 10);
+    QVERIFY(request.reason.isEmpty());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(h.window.readOptions().reduction.waterYearStart, 1);
+    QCOMPARE(h.window.lastResult()->record.reduction.waterYearStart, 1);
+    QCOMPARE(h.window.lastResult()->record.annualMaxima.front().label, std::string("1990"));
+
+    // A column the file does not have: the reader's message, and nothing changes.
+    const Snapshot before = snapshot(h);
+    h.dialogs.messages.clear();
+    orvalia::ReadOptions wrong = h.window.readOptions();
+    wrong.valueColumn = "7";
+    QVERIFY(!h.window.setReadOptions(wrong));
+    compareSnapshots(snapshot(h), before);
+    QCOMPARE(h.dialogs.messages.size(), 1);
+    QVERIFY2(h.dialogs.messages[0].startsWith(QStringLiteral("Línea 3: ")),
+             qPrintable(h.dialogs.messages[0]));
+    QCOMPARE(h.window.readOptions().valueColumn, std::string());
+    QCOMPARE(shown.size(), 1);
+
+    // Without a file on show there is nothing to read again.
+    Harness empty;
+    QVERIFY(!empty.window.setReadOptions(orvalia::ReadOptions{}));
+    QCOMPARE(empty.dialogs.messages, QStringList());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -142,7 +142,7 @@ void WindowDesktopTest::cleanup() {
 void WindowDesktopTest::oneActionPerCommand() {
     Harness h;
     // Each toolbar button shows its command's action; the context menu shows the
-    // same five, then the three that read the analysis.
+    // same five, then the three that read the analysis, then how the file is read.
     QList<QAction*> expected;
     for (const char* key : kKeys) {
         auto* button = h.child<QToolButton>(QString::fromLatin1(key));
@@ -153,7 +153,7 @@ void WindowDesktopTest::oneActionPerCommand() {
         expected << action;
     }
     expected << nullptr << h.action("detailsAction") << h.action("copyResultsAction")
-             << h.action("exportChartAction");
+             << h.action("exportChartAction") << nullptr << h.action("readOptionsAction");
     QMenu* menu = h.rightClick(h.label("Label4"));
     QVERIFY(menu != nullptr);
     QList<QAction*> shown;
@@ -161,9 +161,11 @@ void WindowDesktopTest::oneActionPerCommand() {
     QCOMPARE(shown, expected);
     QStringList texts;
     for (int i = 6; i < 9; ++i) texts << QString(expected[i]->text()).remove(QLatin1Char('&'));
-    QCOMPARE(texts, (QStringList{QStringLiteral("Análisis detallado…"),
-                                 QStringLiteral("Copiar resultados"),
-                                 QStringLiteral("Exportar gráfico…")}));
+    texts << QString(expected[10]->text()).remove(QLatin1Char('&'));
+    QCOMPARE(
+        texts,
+        (QStringList{QStringLiteral("Análisis detallado…"), QStringLiteral("Copiar resultados"),
+                     QStringLiteral("Exportar gráfico…"), QStringLiteral("Opciones de lectura…")}));
     QCOMPARE(h.action("detailsAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
     menu->close();
 }
@@ -238,13 +240,11 @@ void WindowDesktopTest::contextMenuAnywhere() {
         menu->close();
     }
     // Before the first analysis the commands that read one are disabled.
-    for (const char* name :
-         {"tguardarAction", "detailsAction", "copyResultsAction", "exportChartAction"})
-        QVERIFY2(!h.action(name)->isEnabled(), name);
+    const char* const resultCommands[] = {"tguardarAction", "detailsAction", "copyResultsAction",
+                                          "exportChartAction", "readOptionsAction"};
+    for (const char* name : resultCommands) QVERIFY2(!h.action(name)->isEnabled(), name);
     QVERIFY(h.run("caudales-doce.txt"));
-    for (const char* name :
-         {"tguardarAction", "detailsAction", "copyResultsAction", "exportChartAction"})
-        QVERIFY2(h.action(name)->isEnabled(), name);
+    for (const char* name : resultCommands) QVERIFY2(h.action(name)->isEnabled(), name);
 
     // The menu's entries run their commands.
     QMenu* menu = h.rightClick(h.label("Label12"));

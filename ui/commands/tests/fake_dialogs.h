@@ -18,6 +18,9 @@ public:
     std::optional<QString> reportFile;                      // nullopt: the user cancels
     std::optional<orvalia::ui::ChartFileChoice> chartFile;  // nullopt: the user cancels
     std::optional<QString> saveFile;                        // nullopt: the user cancels
+    // The import dialog's answer; by default the user cancels.
+    std::function<std::optional<orvalia::ReadOptions>(const orvalia::ui::ImportRequest&)>
+        importAnswer = [](const orvalia::ui::ImportRequest&) { return std::nullopt; };
     std::function<bool(QPrinter&)> printerAnswer = [](QPrinter&) { return false; };
     bool desktopOpens = true;  // false: the desktop has no browser
 
@@ -26,6 +29,7 @@ public:
     int printerAsked = 0;
     int chartFileAsked = 0;
     QList<orvalia::ui::SaveFileRequest> saveRequests;  // each export's save dialog
+    QList<orvalia::ui::ImportRequest> importRequests;  // each import dialog
     QStringList reportStartNames;                      // the name each save dialog started with
     QStringList chartStartNames;                       // the name each export dialog started with
     QStringList messages;
@@ -35,7 +39,7 @@ public:
 
     int questionsAsked() const {
         return dataFileAsked + reportFileAsked + printerAsked + chartFileAsked +
-               static_cast<int>(saveRequests.size());
+               static_cast<int>(saveRequests.size() + importRequests.size());
     }
 
     std::optional<QString> chooseDataFile(QWidget*) override {
@@ -57,6 +61,11 @@ public:
                                           const orvalia::ui::SaveFileRequest& request) override {
         saveRequests << request;
         return saveFile;
+    }
+    std::optional<orvalia::ReadOptions> chooseReadOptions(
+        QWidget*, const orvalia::ui::ImportRequest& request) override {
+        importRequests << request;
+        return importAnswer(request);
     }
     bool choosePrinter(QWidget*, QPrinter& printer) override {
         ++printerAsked;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -126,7 +127,7 @@ class QtDialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void openDialogShowsTextFilesOnly();
+    void openDialogShowsDataFiles();
     void openDialogCancelGivesNothing();
     void openDialogTakesANameThatIsNotUtf8();
     void saveDialogAsksNothingAndAddsNoSuffix();
@@ -135,11 +136,12 @@ private slots:
     void chartDialogOffersTheThreeFormats();
     void chartDialogCancelGivesNothing();
     void exportDialogIsTheRequestedOne();
+    void importDialogGivesTheChosenOptions();
     void printDialogOffersCopiesButNoPageChoice();
     void messageBoxHasOnlyOkAndTheProgramName();
 };
 
-void QtDialogsTest::openDialogShowsTextFilesOnly() {
+void QtDialogsTest::openDialogShowsDataFiles() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString data = folder.filePath(QStringLiteral("caudales.txt"));
@@ -160,7 +162,8 @@ void QtDialogsTest::openDialogShowsTextFilesOnly() {
     QCOMPARE(seen.objectName, QStringLiteral("CommonDialog1"));
     QCOMPARE(seen.acceptMode, QFileDialog::AcceptOpen);
     QCOMPARE(seen.fileMode, QFileDialog::ExistingFile);  // existing files only
-    QCOMPARE(seen.nameFilters, QStringList{QStringLiteral("Texto (*.txt)")});
+    QCOMPARE(seen.nameFilters, (QStringList{QStringLiteral("Datos (*.txt *.csv *.dat *.tsv)"),
+                                            QStringLiteral("Todos los archivos (*)")}));
     QCOMPARE(seen.defaultSuffix, QStringLiteral("txt"));
     QVERIFY(chosen.has_value());
     QCOMPARE(*chosen, data);
@@ -365,6 +368,77 @@ void QtDialogsTest::exportDialogIsTheRequestedOne() {
         QCOMPARE(seen.startFiles, QStringList{request.lastName});
         QCOMPARE(chosen, accept ? std::optional<QString>(typed) : std::nullopt);
     }
+}
+
+void QtDialogsTest::importDialogGivesTheChosenOptions() {
+    orvalia::ui::ImportRequest request;
+    request.columns.names = {QStringLiteral("codigo"), QStringLiteral("dia"),
+                             QStringLiteral("medida")};
+    request.columns.named = true;
+    request.columns.dateColumn = 1;
+    request.columns.valueColumn = 2;
+    request.options.reduction.keepYears = {1995};  // the detailed window's, left alone
+
+    // Shown because the reader could not tell the columns: the columns that hold a
+    // date and a number are proposed, the other choices are the defaults; accepted
+    // with other choices.
+    request.reason = QStringLiteral("Línea 1: el encabezado no tiene la columna de la fecha.");
+    QtDialogs dialogs;
+    QString objectName;
+    QStringList items;
+    QStringList shown;
+    double missingShown = 0;
+    std::optional<orvalia::ReadOptions> chosen;
+    QVERIFY(whileModal(
+        [&](QDialog* dialog) {
+            objectName = dialog->objectName();
+            auto* date = dialog->findChild<QComboBox*>(QStringLiteral("dateColumnBox"));
+            auto* value = dialog->findChild<QComboBox*>(QStringLiteral("valueColumnBox"));
+            auto* start = dialog->findChild<QComboBox*>(QStringLiteral("waterYearStartBox"));
+            auto* missing = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("maxMissingBox"));
+            auto* codes = dialog->findChild<QLineEdit*>(QStringLiteral("missingCodesEdit"));
+            if (!date || !value || !start || !missing || !codes) return dialog->reject();
+            for (int i = 0; i < date->count(); ++i) items << date->itemText(i);
+            shown = QStringList{date->currentText(), value->currentText(), start->currentText(),
+                                codes->text()};
+            missingShown = missing->value();
+            value->setCurrentIndex(1);  // "codigo"
+            start->setCurrentText(QStringLiteral("Enero"));
+            missing->setValue(5);
+            codes->setText(QStringLiteral(" -9999, ,-1 "));
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        },
+        [&] { chosen = dialogs.chooseReadOptions(nullptr, request); }));
+    QCOMPARE(objectName, QStringLiteral("importDialog"));
+    QCOMPARE(items, (QStringList{QStringLiteral("Automática"), QStringLiteral("codigo"),
+                                 QStringLiteral("dia"), QStringLiteral("medida")}));
+    QCOMPARE(shown, (QStringList{QStringLiteral("dia"), QStringLiteral("medida"),
+                                 QStringLiteral("Octubre"), QString()}));
+    QCOMPARE(missingShown, 10.0);
+    QVERIFY(chosen.has_value());
+    QCOMPARE(chosen->dateColumn, std::string("2"));  // by number: names may repeat
+    QCOMPARE(chosen->valueColumn, std::string("1"));
+    QCOMPARE(chosen->reduction.waterYearStart, 1);
+    QCOMPARE(chosen->reduction.maxMissing, 0.05);
+    QVERIFY((chosen->missingCodes == std::vector<std::string>{"-9999", "-1"}));
+    QVERIFY((chosen->reduction.keepYears == std::vector<int>{1995}));
+
+    // Asked for, on a file read by the reader's own rules: it starts with those, and a
+    // cancel gives nothing.
+    request.reason.clear();
+    request.options.dateColumn = "dia";  // a name from the command line, any case
+    QStringList started;
+    chosen = orvalia::ReadOptions{};
+    QVERIFY(whileModal(
+        [&](QDialog* dialog) {
+            for (const char* name : {"dateColumnBox", "valueColumnBox"})
+                if (auto* box = dialog->findChild<QComboBox*>(QString::fromLatin1(name)))
+                    started << box->currentText();
+            dialog->reject();
+        },
+        [&] { chosen = dialogs.chooseReadOptions(nullptr, request); }));
+    QCOMPARE(started, (QStringList{QStringLiteral("dia"), QStringLiteral("Automática")}));
+    QVERIFY(!chosen.has_value());
 }
 
 void QtDialogsTest::printDialogOffersCopiesButNoPageChoice() {
