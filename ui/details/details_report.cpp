@@ -50,6 +50,17 @@ QString statisticsTable(const DisplayTexts& texts, char sep) {
     return toHtml(stats, sep);
 }
 
+// "Momentos L de la muestra: l1 = …; l2 = …; t3 = …; t4 = …", from the table the
+// window shows.
+QString lmomentLine(const DetailTable& lmoments, char sep) {
+    QStringList parts;
+    for (int c = 0; c < lmoments.headers.size(); ++c)
+        parts << QStringLiteral("%1 = %2").arg(
+            lmoments.headers[c],
+            shownText(lmoments.rows.front()[static_cast<std::size_t>(c)], sep));
+    return QStringLiteral("%1: %2.").arg(lmoments.title, parts.join(QStringLiteral("; ")));
+}
+
 QString gridTable(const DisplayTexts& texts, char sep) {
     DetailTable grid;
     for (const char* head : GridHeads) grid.headers << QString::fromLatin1(head);
@@ -98,6 +109,7 @@ QString reportHtml(const DetailsReport& report) {
 
     const DisplayTexts texts = displayTexts(result, sep);
     html += QStringLiteral("<h2>Estadísticos de la muestra</h2>") + statisticsTable(texts, sep);
+    html += paragraph(lmomentLine(lmomentTable(result), sep));
     html += QStringLiteral("<h2>Resultados</h2>") + gridTable(texts, sep);
 
     const DetailTable quantiles = quantileTable(result, extended, sep);
@@ -152,6 +164,18 @@ QString reportHtml(const DetailsReport& report) {
                        "la distribución ajustada.")
             .arg(QString::fromUtf8(kRankCriterionName)),
         "small");
+    // What the charts that follow the text show.
+    if (report.paintChart)
+        html += paragraph(QStringLiteral("El gráfico de frecuencias está dibujado en %1.")
+                              .arg(axisScaleText(report.axisScale)),
+                          "small");
+    if (report.paintLMomentDiagram)
+        html += paragraph(
+            QStringLiteral("El diagrama de cocientes de L-momentos sitúa la muestra (t3, t4) "
+                           "entre las curvas de las distribuciones de tres parámetros y los "
+                           "puntos de Gumbel y de la normal: la curva más cercana sugiere la "
+                           "familia."),
+            "small");
     return html + QStringLiteral("</body></html>");
 }
 
@@ -185,6 +209,7 @@ bool writeDetailsReport(QIODevice& out, const DetailsReport& report) {
     std::vector<std::function<void(QPainter&, const QSize&)>> charts;
     if (report.paintChart) charts.push_back(report.paintChart);
     if (report.paintTimeSeries) charts.push_back(report.paintTimeSeries);
+    if (report.paintLMomentDiagram) charts.push_back(report.paintLMomentDiagram);
     const QSize chartSize(900, 620);
     const qreal scale = page.width() / qreal(chartSize.width());
     const qreal chartHeight = chartSize.height() * scale;

@@ -1,8 +1,10 @@
 // "Informe PDF": the detailed analysis as one vector PDF for a study's appendix:
 // the data file and the date, the options, the warnings, the statistics and the
-// main results grid, the quantiles with their confidence limits, the goodness of
-// fit with its reading, the observed data, the window's query, the checks of the
-// hypotheses, a daily series' reduction to annual maxima, and the two charts.
+// main results grid with the sample L-moments, the quantiles with their confidence
+// limits, the goodness of fit with its reading, the observed data, the window's
+// query, the checks of the hypotheses, a daily series' reduction to annual maxima,
+// and the charts: the fitted curves (on the paper it names), the record in time and
+// the L-moment ratio diagram.
 #pragma once
 
 #include <QDateTime>
@@ -15,6 +17,7 @@
 #include "orvalia/analysis.h"
 #include "orvalia/checks.h"
 #include "orvalia/extended.h"
+#include "probability_paper.h"
 
 class QIODevice;
 class QPainter;
@@ -43,6 +46,10 @@ struct DetailsReport {
     std::function<void(QPainter&, const QSize&)> paintChart;
     // The same for the chart of the record in time; none: no such chart.
     std::function<void(QPainter&, const QSize&)> paintTimeSeries;
+    // The return-period axis paintChart draws on, which the report names.
+    AxisScale axisScale = AxisScale::Logarithmic;
+    // The same for the L-moment ratio diagram; none: no such chart.
+    std::function<void(QPainter&, const QSize&)> paintLMomentDiagram;
 };
 
 // The report's text as HTML, as it is laid out on the pages.

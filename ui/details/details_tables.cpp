@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "orvalia/lmoments.h"
 #include "orvalia/text.h"
 
 namespace orvalia::ui {
@@ -127,6 +128,23 @@ DetailTable seriesTable(const AnalysisResult& result) {
         table.rows.push_back(
             {TableCell::of(dated ? years[i] : static_cast<double>(i + 1), kWholePattern),
              TableCell::of(values[i], {})});
+    return table;
+}
+
+DetailTable lmomentTable(const AnalysisResult& result) {
+    DetailTable table;
+    table.key = QStringLiteral("lmomentos");
+    table.title = QStringLiteral("Momentos L de la muestra");
+    table.headers << QStringLiteral("l1") << QStringLiteral("l2") << QStringLiteral("t3")
+                  << QStringLiteral("t4");
+    table.descriptions << QStringLiteral("Media (primer momento L)")
+                       << QStringLiteral("L-escala (segundo momento L)")
+                       << QStringLiteral("L-asimetría, t3 = l3 / l2")
+                       << QStringLiteral("L-curtosis, t4 = l4 / l2");
+    const LMoments m = sampleLMoments(result.sample.values);
+    table.rows.push_back(
+        {TableCell::of(m.l1, kQuantilePattern), TableCell::of(m.l2, kQuantilePattern),
+         TableCell::of(m.t3, kLMomentRatioPattern), TableCell::of(m.t4, kLMomentRatioPattern)});
     return table;
 }
 

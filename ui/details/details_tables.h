@@ -113,6 +113,13 @@ DetailTable observedTable(const ExtendedResult& extended);
 // The record in time: each value with its year (its position in the file without years).
 DetailTable seriesTable(const AnalysisResult& result);
 
+// The sample L-moments of the record (sampleLMoments), header over figure: l1 and
+// l2 in the values' units (kQuantilePattern), the ratios t3 and t4 in
+// kLMomentRatioPattern. A ratio the sample cannot give (fewer than four values, or
+// all equal) is an empty cell.
+DetailTable lmomentTable(const AnalysisResult& result);
+inline constexpr std::string_view kLMomentRatioPattern = "0.0000";
+
 // A daily series' reduction to annual maxima: each hydrological year of its span
 // with its maximum, the date of the maximum, its missing days of all its days,
 // whether it is used and why not (describeStatus). Empty without annual maxima.

@@ -39,6 +39,7 @@
 #include "details_report.h"
 #include "hypotheses_report.h"
 #include "hypotheses_view.h"
+#include "lmoment_diagram.h"
 #include "main_window.h"
 #include "orvalia/numfmt.h"
 #include "orvalia/sample.h"
@@ -229,9 +230,8 @@ void DetailsWindow::buildControls(QWidget* central) {
 
     axisScale_ = new QComboBox(central);
     axisScale_->setObjectName(QStringLiteral("axisScale"));
-    axisScale_->addItem(QStringLiteral("Logarítmico"));
-    axisScale_->addItem(QStringLiteral("Papel de Gumbel"));
-    axisScale_->addItem(QStringLiteral("Papel normal"));
+    for (int i = 0; i < kAxisScaleCount; ++i)
+        axisScale_->addItem(axisScaleName(static_cast<AxisScale>(i)));
     caption(QStringLiteral("&Eje de periodos:"), axisScale_);
 
     row->addWidget(new QLabel(QStringLiteral("Mostrar:"), central));
@@ -380,6 +380,9 @@ QWidget* DetailsWindow::buildTables() {
     timeSeries_ = new TimeSeriesChart;
     timeSeries_->setMinimumSize(360, 200);
     tabs_->addTab(timeSeries_, QStringLiteral("&Serie temporal"));
+    lmomentDiagram_ = new LMomentRatioDiagram;
+    lmomentDiagram_->setMinimumSize(360, 200);
+    tabs_->addTab(lmomentDiagram_, QStringLiteral("Diagrama de L-&momentos"));
     reductionTable_ = makeTable("reductionTable");
     reductionTable_->setToolTip(
         QStringLiteral("Marque un año dejado fuera para usarlo de todos modos en el análisis"));
@@ -671,6 +674,7 @@ void DetailsWindow::applyShown() {
                                    extended.options.confidenceLevel);
     hypothesesView_->show(*shownChecks_, sep);
     timeSeries_->show(result.sample.values, result.record.years, *shownChecks_, sep);
+    lmomentDiagram_->show(result.sample.values, sep);
     applyRecordLabels();
 
     const bool daily = !result.record.annualMaxima.empty();
@@ -722,6 +726,7 @@ void DetailsWindow::clearShown() {
     chart_->clearAnalysis();
     hypothesesView_->clear();
     timeSeries_->clearSeries();
+    lmomentDiagram_->show({});  // no sample point
     for (QAction* action : exportActions_) action->setEnabled(false);
 }
 
@@ -811,6 +816,7 @@ DetailTable DetailsWindow::tableShown(char sep) const {
     if (tab == observedTable_) return observedTable(*shownExtended_);
     if (tab == hypothesesView_ && shownChecks_) return hypothesisTable(*shownChecks_, sep);
     if (tab == timeSeries_) return seriesTable(*shownResult_);
+    if (tab == lmomentDiagram_) return lmomentTable(*shownResult_);
     if (tab == reductionTable_) return reductionTable(shownResult_->record, sep);
     return quantileTable(*shownResult_, *shownExtended_, sep);
 }
@@ -823,24 +829,33 @@ QString DetailsWindow::suggestedName(const QString& what, const char* suffix) co
 
 void DetailsWindow::exportChartCommand() {
     if (!shownExtended_) return;
-    // The record in time when its tab is on show, else the fitted curves.
-    const bool series = tabs_->currentWidget() == timeSeries_;
-    if (lastChartName_.isEmpty())
-        lastChartName_ =
-            suggestedName(series ? QStringLiteral("serie") : QStringLiteral("grafico"), "png");
-    QCustomPlot* plot = series ? static_cast<QCustomPlot*>(timeSeries_) : chart_;
+    // The record in time or the ratio diagram when its tab is on show, else the
+    // fitted curves; each picture proposes the name it was last saved under.
+    const QWidget* tab = tabs_->currentWidget();
+    const bool series = tab == timeSeries_;
+    const bool diagram = tab == lmomentDiagram_;
+    const QString what = series    ? QStringLiteral("serie")
+                         : diagram ? QStringLiteral("lmomentos")
+                                   : QStringLiteral("grafico");
+    QString& lastName = lastChartNames_[what];
+    if (lastName.isEmpty()) lastName = suggestedName(what, "png");
+    QCustomPlot* plot = series    ? static_cast<QCustomPlot*>(timeSeries_)
+                        : diagram ? static_cast<QCustomPlot*>(lmomentDiagram_)
+                                  : chart_;
     ChartPicture picture;
     picture.size = plot->size();
     // At least twice the screen's pixels, so that the picture stays sharp in a
     // document or on a projector.
     picture.pixelRatio = std::max<qreal>(kExportPixelRatio, plot->devicePixelRatioF());
-    picture.paint = [this, series, size = picture.size](QPainter& painter) {
+    picture.paint = [this, series, diagram, size = picture.size](QPainter& painter) {
         if (series)
             timeSeries_->paintAsVectors(painter, size);
+        else if (diagram)
+            lmomentDiagram_->paintAsVectors(painter, size);
         else
             chart_->paintAsVectors(painter, size);
     };
-    exportChart(dialogs_, this, picture, lastChartName_, main_.currentLocalFileName());
+    exportChart(dialogs_, this, picture, lastName, main_.currentLocalFileName());
 }
 
 void DetailsWindow::exportCsvCommand() {
@@ -904,6 +919,10 @@ void DetailsWindow::reportPdfCommand() {
     };
     report.paintTimeSeries = [this](QPainter& painter, const QSize& size) {
         timeSeries_->paintAsVectors(painter, size);
+    };
+    report.axisScale = chart_->axisScale();
+    report.paintLMomentDiagram = [this](QPainter& painter, const QSize& size) {
+        lmomentDiagram_->paintAsVectors(painter, size);
     };
     writeFileAtomically(
         dialogs_, this, *chosen,

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QHash>
 #include <QMainWindow>
 #include <array>
 #include <atomic>
@@ -40,15 +41,16 @@ namespace orvalia::ui {
 class DetailsChart;
 class Dialogs;
 class HypothesesView;
+class LMomentRatioDiagram;
 class MainWindow;
 class TimeSeriesChart;
 
 // Object names: DetailsWindow; the controls plottingPosition, confidenceLevel,
 // limitsMethod, axisScale, showGumbel, showLpiii, showSqrtEtMax; the chart detailsChart; the
 // tables (in the tab widget tables) quantilesTable, fitTable, observedTable, the
-// hypotheses' page hypothesesView (its table hypothesesTable), the chart
-// timeSeriesChart and, for a daily series, reductionTable; the labels warnings and
-// fitReading; the record's stationInput and unitsInput; the query valueInput,
+// hypotheses' page hypothesesView (its table hypothesesTable), the charts
+// timeSeriesChart and lmomentDiagram and, for a daily series, reductionTable; the
+// labels warnings and fitReading; the record's stationInput and unitsInput; the query valueInput,
 // periodInput, queryMessage and queryTable; the worker's progressBar, cancelButton, computeButton
 // and statusLabel; the actions exportChartAction, exportCsvAction, copyTableAction, reportPdfAction
 // and closeAction.
@@ -168,7 +170,7 @@ private:
     bool computing_ = false;
     bool awaitingFrame_ = false;
 
-    QString lastChartName_;
+    QHash<QString, QString> lastChartNames_;  // by what the picture shows
     QString lastCsvName_;
     QString lastReportName_;
 
@@ -186,6 +188,7 @@ private:
     QTableWidget* observedTable_ = nullptr;
     HypothesesView* hypothesesView_ = nullptr;
     TimeSeriesChart* timeSeries_ = nullptr;
+    LMomentRatioDiagram* lmomentDiagram_ = nullptr;
     QTableWidget* reductionTable_ = nullptr;
     QLineEdit* stationInput_ = nullptr;
     QLineEdit* unitsInput_ = nullptr;

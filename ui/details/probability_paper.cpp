@@ -16,6 +16,36 @@ const boost::math::normal kStandardNormal;
 
 }  // namespace
 
+QString axisScaleName(AxisScale scale) {
+    switch (scale) {
+        case AxisScale::Logarithmic:
+            break;
+        case AxisScale::GumbelPaper:
+            return QStringLiteral("Papel de Gumbel");
+        case AxisScale::NormalPaper:
+            return QStringLiteral("Papel normal");
+    }
+    return QStringLiteral("Logarítmico");
+}
+
+QString axisScaleText(AxisScale scale) {
+    switch (scale) {
+        case AxisScale::Logarithmic:
+            break;
+        case AxisScale::GumbelPaper:
+            return QStringLiteral(
+                "papel de Gumbel: el eje horizontal es la variable reducida "
+                "y = −ln(−ln(1 − 1/T)), sobre la que la ley de Gumbel es una "
+                "recta");
+        case AxisScale::NormalPaper:
+            return QStringLiteral(
+                "papel normal: el eje horizontal es la variable normal "
+                "tipificada z = Φ⁻¹(1 − 1/T), sobre la que la ley normal es "
+                "una recta");
+    }
+    return QStringLiteral("escala logarítmica: el eje horizontal es log T");
+}
+
 double paperAbscissa(AxisScale scale, double returnPeriod) {
     if (scale == AxisScale::Logarithmic) return returnPeriod > 0 ? std::log10(returnPeriod) : kNaN;
     if (!(returnPeriod > 1)) return kNaN;

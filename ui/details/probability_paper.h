@@ -5,11 +5,20 @@
 // reduced variate y = −ln(−ln(1 − 1/T)), on normal paper z = Φ⁻¹(1 − 1/T).
 #pragma once
 
+#include <QString>
 #include <vector>
 
 namespace orvalia::ui {
 
 enum class AxisScale { Logarithmic, GumbelPaper, NormalPaper };
+inline constexpr int kAxisScaleCount = 3;
+
+// The scale's name in the chart's choice: "Logarítmico", "Papel de Gumbel", "Papel normal".
+QString axisScaleName(AxisScale scale);
+
+// What the return-period axis is on that scale, in a sentence's words: for the
+// report, which says what paper its frequency chart was drawn on.
+QString axisScaleText(AxisScale scale);
 
 // The paper's linear measure of a return period: log10 T (T > 0), or y or z (T > 1;
 // Gumbel's is gumbelReducedVariate). Not-a-number outside, where 1 − 1/T is no

@@ -32,8 +32,10 @@
 #include "details_window.h"
 #include "frequency_chart.h"
 #include "hypotheses_report.h"
+#include "lmoment_diagram.h"
 #include "main_window.h"
 #include "orvalia/checks.h"
+#include "orvalia/lmoments.h"
 #include "orvalia/numfmt.h"
 #include "orvalia/records.h"
 #include "time_series_chart.h"
@@ -342,6 +344,9 @@ private slots:
     void recordTabsShowTheChecks();
     void dailySeriesShowsItsReduction();
     void tickKeepsALeftOutYear();
+    void lmomentDiagramTabShowsTheSample();
+    void reportNamesTheLMomentsAndThePaper_data();
+    void reportNamesTheLMomentsAndThePaper();
 
 private:
     std::optional<QByteArray> lcAll_;
@@ -1381,7 +1386,7 @@ void DetailsWindowTest::recordTabsShowTheChecks() {
     for (int i = 0; i < tabs->count(); ++i)
         if (tabs->isTabVisible(i)) names << tabs->tabText(i);
     QCOMPARE(names, (QStringList{"&Cuantiles y límites", "&Bondad de ajuste", "&Datos observados",
-                                 "&Hipótesis", "&Serie temporal"}));
+                                 "&Hipótesis", "&Serie temporal", "Diagrama de L-&momentos"}));
 
     // The checks at the window's level (90 %), made apart by the core.
     const orvalia::HypothesisChecks checks =
@@ -1562,6 +1567,143 @@ void DetailsWindowTest::tickKeepsALeftOutYear() {
     table->item(kept, orvalia::ui::kReductionUseColumn)->setCheckState(Qt::Unchecked);
     QTRY_COMPARE(h.main.lastResult()->stats.count, 11);
     QVERIFY(h.main.lastResult()->record.reduction.keepYears.empty());
+}
+
+// The ratio diagram's tab: its sample point is the core's sample L-moments of the
+// record on show; the exports on that tab take the diagram and the four L-moments.
+void DetailsWindowTest::lmomentDiagramTabShowsTheSample() {
+    qputenv("LC_ALL", "es_ES.UTF-8");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Harness h;
+    QVERIFY(h.run(dataPath("caudales-doce.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    const orvalia::LMoments m = orvalia::sampleLMoments(window->shownResult()->sample.values);
+    QVERIFY(std::isfinite(m.t4));
+
+    auto* tabs = Harness::child<QTabWidget>(window, "tables");
+    auto* diagram = Harness::child<orvalia::ui::LMomentRatioDiagram>(window, "lmomentDiagram");
+    QVERIFY(diagram != nullptr);
+    const int index = tabs->indexOf(diagram);
+    QVERIFY(index >= 0 && tabs->isTabVisible(index));
+    QCOMPARE(tabs->tabText(index), QStringLiteral("Diagrama de L-&momentos"));
+    QCPGraph* sample = nullptr;
+    for (int g = 0; g < diagram->graphCount(); ++g)
+        if (diagram->graph(g)->name() == orvalia::ui::LMomentRatioDiagram::sampleName())
+            sample = diagram->graph(g);
+    QVERIFY(sample != nullptr);
+    QCOMPARE(sample->data()->size(), 1);
+    QCOMPARE(sample->data()->at(0)->key, m.t3);
+    QCOMPARE(sample->data()->at(0)->value, m.t4);
+
+    // The table of that tab: the four L-moments, header over figure.
+    tabs->setCurrentWidget(diagram);
+    Harness::child<QAction>(window, "copyTableAction")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("l1\tl2\tt3\tt4"));
+    QStringList figures;
+    for (double v : {m.l1, m.l2, m.t3, m.t4})
+        figures << QString::fromStdString(orvalia::shortestNumber(v, ','));
+    QCOMPARE(lines[1], figures.join('\t'));
+
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("lmomentos.csv"));
+    Harness::child<QAction>(window, "exportCsvAction")->trigger();
+    QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.join('\n')));
+    QCOMPARE(QFileInfo(h.dialogs.saveRequests.value(0).lastName).fileName(),
+             QStringLiteral("caudales-doce-lmomentos.csv"));
+    const CsvFile csv = readCsv(*h.dialogs.saveFile);
+    QCOMPARE(csv.facts.size(), 6);
+    QCOMPARE(csv.rows.size(), 2);
+    QCOMPARE(csv.rows[0], (QStringList{"l1", "l2", "t3", "t4"}));
+    QCOMPARE(csv.rows[1].size(), 4);
+    QCOMPARE(csv.rows[1][0].toDouble(), m.l1);
+    QCOMPARE(csv.rows[1][1].toDouble(), m.l2);
+    QCOMPARE(csv.rows[1][2].toDouble(), m.t3);
+    QCOMPARE(csv.rows[1][3].toDouble(), m.t4);
+
+    // "Exportar gráfico…" takes the diagram, under a name of its own; the curves'
+    // export that follows proposes theirs, not the diagram's.
+    h.dialogs.chartFile =
+        ChartFileChoice{folder.filePath(QStringLiteral("diagrama")), ChartFormat::Pdf};
+    Harness::child<QAction>(window, "exportChartAction")->trigger();
+    QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.join('\n')));
+    QCOMPARE(QFileInfo(h.dialogs.chartStartNames.value(0)).fileName(),
+             QStringLiteral("caudales-doce-lmomentos.png"));
+    const QString text = pdfText(folder.filePath(QStringLiteral("diagrama.pdf")));
+    QVERIFY2(text.contains(QStringLiteral("Diagrama de cocientes de L-momentos")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("L-curtosis")));
+    QVERIFY(!text.contains(QStringLiteral("Periodo de retorno")));
+    h.dialogs.chartFile =
+        ChartFileChoice{folder.filePath(QStringLiteral("diagrama")), ChartFormat::Png};
+    Harness::child<QAction>(window, "exportChartAction")->trigger();
+    QCOMPARE(QImage(folder.filePath(QStringLiteral("diagrama.png"))).size(),
+             diagram->size() * std::max(2.0, diagram->devicePixelRatioF()));
+    QCOMPARE(h.dialogs.chartStartNames.value(1), folder.filePath(QStringLiteral("diagrama.pdf")));
+    tabs->setCurrentIndex(0);
+    h.dialogs.chartFile.reset();
+    Harness::child<QAction>(window, "exportChartAction")->trigger();
+    QCOMPARE(QFileInfo(h.dialogs.chartStartNames.value(2)).fileName(),
+             QStringLiteral("caudales-doce-grafico.png"));
+}
+
+void DetailsWindowTest::reportNamesTheLMomentsAndThePaper_data() {
+    QTest::addColumn<int>("axis");
+    QTest::addColumn<QString>("paper");
+    QTest::newRow("logarithmic") << 0
+                                 << "El gráfico de frecuencias está dibujado en escala "
+                                    "logarítmica";
+    QTest::newRow("Gumbel") << 1 << "El gráfico de frecuencias está dibujado en papel de Gumbel";
+    QTest::newRow("normal") << 2 << "El gráfico de frecuencias está dibujado en papel normal";
+}
+
+// The study report: a line of the sample L-moments, the paper of the frequency
+// chart as chosen in the window, and the ratio diagram after the other charts.
+void DetailsWindowTest::reportNamesTheLMomentsAndThePaper() {
+    QFETCH(int, axis);
+    QFETCH(QString, paper);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Harness h;
+    QVERIFY(h.run(dataPath("caudales-doce.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    Harness::child<QComboBox>(window, "axisScale")->setCurrentIndex(axis);
+    const orvalia::AnalysisResult& result = *window->shownResult();
+    const orvalia::LMoments m = orvalia::sampleLMoments(result.sample.values);
+    const QString line =
+        QStringLiteral("Momentos L de la muestra: l1 = %1; l2 = %2; t3 = %3; t4 = %4.")
+            .arg(format(m.l1, "#0.00"), format(m.l2, "#0.00"), format(m.t3, "0.0000"),
+                 format(m.t4, "0.0000"));
+
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("informe.pdf"));
+    Harness::child<QAction>(window, "reportPdfAction")->trigger();
+    QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.join('\n')));
+    const QString text = pdfText(*h.dialogs.saveFile).simplified();
+    QVERIFY2(text.contains(line), qPrintable(line));
+    QVERIFY2(text.contains(paper), qPrintable(text));
+    // The diagram is drawn last, after the curves and the record in time.
+    const qsizetype curves = text.lastIndexOf(QStringLiteral("Periodo de retorno"));
+    const qsizetype series = text.lastIndexOf(QStringLiteral("Serie de máximos anuales"));
+    const qsizetype diagram =
+        text.lastIndexOf(QStringLiteral("Diagrama de cocientes de L-momentos"));
+    QVERIFY(curves >= 0 && series > curves && diagram > series);
+
+    // The report's text as laid out: the same line, and the paper only with a chart.
+    orvalia::ui::DetailsReport report;
+    report.dataFile = dataPath("caudales-doce.txt");
+    report.result = &result;
+    report.extended = window->shownExtended();
+    report.axisScale = static_cast<orvalia::ui::AxisScale>(axis);
+    QTextDocument document;
+    document.setHtml(orvalia::ui::reportHtml(report));
+    QVERIFY(document.toPlainText().contains(line));
+    QVERIFY(!document.toPlainText().contains(QStringLiteral("El gráfico de frecuencias")));
+    report.paintChart = [](QPainter&, const QSize&) {};
+    document.setHtml(orvalia::ui::reportHtml(report));
+    QVERIFY(document.toPlainText().simplified().contains(paper));
 }
 
 #include "tst_details_window.moc"
