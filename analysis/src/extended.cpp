@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <boost/math/distributions/chi_squared.hpp>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <random>
+#include <utility>
 
 #include "fast_quantiles.h"
 #include "math_policy.h"
 #include "orvalia/likelihood_fits.h"
 #include "orvalia/moment_fits.h"
 #include "orvalia/numfmt.h"
+#include "orvalia/parallel.h"
 #include "pearson3.h"
 
 namespace orvalia {
@@ -336,6 +340,68 @@ struct ReplicateWork {
     detail::FrequencyFactorsBySkew scoreFactors;   // at the plotting positions
     detail::FrequencyFactorsBySkew periodFactors;  // at the nine return periods
     std::vector<double> up, down;                  // factors at skews a step apart
+};
+
+// A worker of the bootstrap: its scratch space and its own copy of the seeded
+// stream, which it moves ahead to the first draw of each block of replicates it
+// takes (blocks are handed out in rising order, so mostly by the gap only).
+struct ReplicateWorker {
+    ReplicateWorker(std::uint64_t seed, ReplicateWork w)
+        : seed(seed), rng(seed), work(std::move(w)) {}
+    std::uint64_t seed;
+    std::mt19937_64 rng;
+    std::uint64_t position = 0;  // the draws taken from rng; unknown after lost()
+    ReplicateWork work;
+
+    std::mt19937_64& streamAt(std::uint64_t draw) {
+        if (draw < position) {
+            rng.seed(seed);
+            position = 0;
+        }
+        rng.discard(draw - position);
+        position = draw;
+        return rng;
+    }
+    void advancedTo(std::uint64_t draw) { position = draw; }
+    void lost() {
+        rng.seed(seed);
+        position = 0;
+    }
+};
+
+// Blocks of replicates per thread: enough for the threads to share out replicates
+// of uneven cost, few enough that moving the streams ahead costs nothing to speak of.
+constexpr unsigned kBlocksPerThread = 8;
+
+// The progress of replicates that run on several threads: counted in one atomic and
+// reported by the thread that completes a step (every total/kProgressReports
+// replicates, and the last one), never by two threads at once and never backwards.
+// A step reached while another thread reports is skipped, but for the last one.
+class ReplicateProgress {
+public:
+    ReplicateProgress(const std::function<void(int, int)>& report, int total)
+        : report_(report), total_(total), step_(std::max(1, total / kProgressReports)) {}
+
+    void replicateDone() {
+        const int done = done_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (!report_ || (done % step_ != 0 && done != total_)) return;
+        std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+        if (done == total_)
+            lock.lock();
+        else if (!lock.try_lock())
+            return;
+        if (done <= reported_) return;
+        reported_ = done;
+        report_(done, total_);
+    }
+
+private:
+    const std::function<void(int, int)>& report_;
+    const int total_;
+    const int step_;
+    std::atomic<int> done_{0};
+    std::mutex mutex_;
+    int reported_ = 0;  // guarded by mutex_
 };
 
 // ln(−ln p) and the Gumbel reduced variate −ln(−ln p) at the nine return periods.
@@ -881,34 +947,57 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     // seeded stream, n + 1 for its n sorted uniforms, and the same uniforms serve
     // every method. It leaves its figures in records[b] and touches nothing else but
     // its ReplicateWork, so that the records can be combined in the order of b.
-    std::mt19937_64 rng(options.seed);
+    // The replicates run in blocks of consecutive ones on a pool of threads; each
+    // worker has a ReplicateWork and a generator of its own, moved ahead to the first
+    // draw of each block it takes, so the records are the same bits whichever worker
+    // ran a replicate and however many there are.
     const int total = options.replicates;
     std::vector<ReplicateRecord> records(total);
-    ReplicateWork work{{},
-                       {},
-                       detail::FrequencyFactorsBySkew(probabilities),
-                       detail::FrequencyFactorsBySkew(periodProbabilities()),
-                       {},
-                       {}};
-    work.draws.u.resize(n);
-    work.draws.logLogs.resize(n);
-    work.draws.z.resize(n);
-    const int step = std::max(1, total / kProgressReports);
-    for (int b = 0; b < total; ++b) {
-        if (progress.cancel != nullptr && progress.cancel->load(std::memory_order_relaxed))
-            return ExtendedStop{ExtendedStop::Kind::Cancelled, "Cálculo cancelado."};
-        Draws& draws = work.draws;
-        sortedUniforms(rng, draws.u);
-        if (gumbelBoot || sqrtEtBoot)
-            for (int i = 0; i < n; ++i) draws.logLogs[i] = std::log(-std::log(draws.u[i]));
-        if (lp3Boot)
-            for (int i = 0; i < n; ++i) draws.z[i] = boost::math::quantile(Normal(), draws.u[i]);
-        if (gumbelBoot) gumbelBoot->run(work, classes, records[b]);
-        if (lp3Boot) lp3Boot->run(work, classes, records[b]);
-        if (sqrtEtBoot) sqrtEtBoot->run(work, classes, records[b]);
-        if (progress.report && ((b + 1) % step == 0 || b + 1 == total))
-            progress.report(b + 1, total);
-    }
+    const std::vector<double> periodP = periodProbabilities();
+    const unsigned threads = std::min(
+        options.threads > 0 ? options.threads : defaultThreadCount(), static_cast<unsigned>(total));
+    ThreadPool pool(threads);
+    std::vector<std::optional<ReplicateWorker>> workers(pool.threads());
+    const std::uint64_t drawsPerReplicate = static_cast<std::uint64_t>(n) + 1;
+    ReplicateProgress counter(progress.report, total);
+    std::atomic<bool> cancelled{false};
+    auto replicates = [&](std::size_t begin, std::size_t end, unsigned worker) {
+        std::optional<ReplicateWorker>& slot = workers[worker];
+        if (!slot)
+            slot.emplace(options.seed, ReplicateWork{{},
+                                                     {},
+                                                     detail::FrequencyFactorsBySkew(probabilities),
+                                                     detail::FrequencyFactorsBySkew(periodP),
+                                                     {},
+                                                     {}});
+        ReplicateWork& work = slot->work;
+        work.draws.u.resize(n);
+        work.draws.logLogs.resize(n);
+        work.draws.z.resize(n);
+        std::mt19937_64& rng = slot->streamAt(begin * drawsPerReplicate);
+        for (std::size_t b = begin; b < end; ++b) {
+            if (progress.cancel != nullptr && progress.cancel->load(std::memory_order_relaxed)) {
+                cancelled = true;
+                slot->lost();
+                return;
+            }
+            Draws& draws = work.draws;
+            sortedUniforms(rng, draws.u);
+            if (gumbelBoot || sqrtEtBoot)
+                for (int i = 0; i < n; ++i) draws.logLogs[i] = std::log(-std::log(draws.u[i]));
+            if (lp3Boot)
+                for (int i = 0; i < n; ++i)
+                    draws.z[i] = boost::math::quantile(Normal(), draws.u[i]);
+            if (gumbelBoot) gumbelBoot->run(work, classes, records[b]);
+            if (lp3Boot) lp3Boot->run(work, classes, records[b]);
+            if (sqrtEtBoot) sqrtEtBoot->run(work, classes, records[b]);
+            counter.replicateDone();
+        }
+        slot->advancedTo(end * drawsPerReplicate);
+    };
+    pool.parallelForBlocks(static_cast<std::size_t>(total), kBlocksPerThread, replicates,
+                           &cancelled);
+    if (cancelled) return ExtendedStop{ExtendedStop::Kind::Cancelled, "Cálculo cancelado."};
 
     // The records in the order of the replicates.
     std::array<std::array<QuantileReplicates, kPeriodCount>, kMethodCount> replicateQuantiles;
