@@ -1,6 +1,7 @@
 // Benchmarks of the analysis core on data built in memory: the whole analysis of a
 // 500-value file, the reading of a 1000-line file, the extended analysis of a
-// 100-value and a 500-value file, and the reading and reduction of a sub-daily series.
+// 100-value and a 500-value file (the latter also with 2000 replicates on 1 and on 4
+// threads), and the reading and reduction of a sub-daily series.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -146,6 +147,30 @@ BENCHMARK(BM_Extended100Values)->Unit(benchmark::kMillisecond);
 
 void BM_Extended500Values(benchmark::State& state) { extendedAnalysis(state, 500); }
 BENCHMARK(BM_Extended500Values)->Unit(benchmark::kMillisecond);
+
+// The extended analysis of 500 values with 2000 replicates, the bootstrap on the
+// number of threads given (the wall time: the work of the pool's threads included).
+void extendedOnThreads(benchmark::State& state, unsigned threads) {
+    const auto analysed = orvalia::analyzeData(gumbelFile(500, kSeed));
+    if (!analysed.ok() || !analysed.value().complete()) {
+        state.SkipWithError("the generated file does not give all three methods");
+        return;
+    }
+    orvalia::ExtendedOptions options;
+    options.replicates = 2000;
+    options.threads = threads;
+    for (auto _ : state) {
+        auto extended = orvalia::analyzeExtended(analysed.value(), options);
+        benchmark::DoNotOptimize(extended);
+    }
+    state.SetItemsProcessed(state.iterations() * options.replicates);
+}
+
+void BM_Extended500ValuesB2000Threads1(benchmark::State& state) { extendedOnThreads(state, 1); }
+BENCHMARK(BM_Extended500ValuesB2000Threads1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Extended500ValuesB2000Threads4(benchmark::State& state) { extendedOnThreads(state, 4); }
+BENCHMARK(BM_Extended500ValuesB2000Threads4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 100 hydrological years of 15-minute values, as agencies publish them: some 3.5
 // million lines "1900-10-01 00:15;23.457" under a header, 84 MB.

@@ -333,12 +333,12 @@ struct ReplicateRecord {
 };
 
 // The scratch space of the replicates: one per running thread, nothing in it
-// outlives a replicate but the tables filled on first need.
+// outlives a replicate. The tables filled on first need are shared by the threads.
 struct ReplicateWork {
     Draws draws;
     Workspace w;
-    detail::FrequencyFactorsBySkew scoreFactors;   // at the plotting positions
-    detail::FrequencyFactorsBySkew periodFactors;  // at the nine return periods
+    detail::FrequencyFactorsBySkew& scoreFactors;   // at the plotting positions
+    detail::FrequencyFactorsBySkew& periodFactors;  // at the nine return periods
     std::vector<double> up, down;                  // factors at skews a step apart
 };
 
@@ -371,7 +371,7 @@ struct ReplicateWorker {
 
 // Blocks of replicates per thread: enough for the threads to share out replicates
 // of uneven cost, few enough that moving the streams ahead costs nothing to speak of.
-constexpr unsigned kBlocksPerThread = 8;
+constexpr unsigned kBlocksPerThread = 16;
 
 // The progress of replicates that run on several threads: counted in one atomic and
 // reported by the thread that completes a step (every total/kProgressReports
@@ -950,10 +950,12 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     // The replicates run in blocks of consecutive ones on a pool of threads; each
     // worker has a ReplicateWork and a generator of its own, moved ahead to the first
     // draw of each block it takes, so the records are the same bits whichever worker
-    // ran a replicate and however many there are.
+    // ran a replicate and however many there are. The tables of frequency factors by
+    // skew are filled on first need and shared (FrequencyFactorsBySkew).
     const int total = options.replicates;
     std::vector<ReplicateRecord> records(total);
-    const std::vector<double> periodP = periodProbabilities();
+    detail::FrequencyFactorsBySkew scoreFactors(probabilities);
+    detail::FrequencyFactorsBySkew periodFactors(periodProbabilities());
     const unsigned threads = std::min(
         options.threads > 0 ? options.threads : defaultThreadCount(), static_cast<unsigned>(total));
     ThreadPool pool(threads);
@@ -964,12 +966,8 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     auto replicates = [&](std::size_t begin, std::size_t end, unsigned worker) {
         std::optional<ReplicateWorker>& slot = workers[worker];
         if (!slot)
-            slot.emplace(options.seed, ReplicateWork{{},
-                                                     {},
-                                                     detail::FrequencyFactorsBySkew(probabilities),
-                                                     detail::FrequencyFactorsBySkew(periodP),
-                                                     {},
-                                                     {}});
+            slot.emplace(options.seed,
+                         ReplicateWork{{}, {}, scoreFactors, periodFactors, {}, {}});
         ReplicateWork& work = slot->work;
         work.draws.u.resize(n);
         work.draws.logLogs.resize(n);
@@ -995,8 +993,30 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         }
         slot->advancedTo(end * drawsPerReplicate);
     };
-    pool.parallelForBlocks(static_cast<std::size_t>(total), kBlocksPerThread, replicates,
-                           &cancelled);
+    // Beside the replicates, as the pool's first item, the work that does not need
+    // them: the jackknife of the models and the ranking criterion of each method.
+    std::array<bool, kMethodCount> fitted{};
+    for (int m = 0; m < kMethodCount; ++m)
+        fitted[m] = (m == kGumbel && e.gumbel) || (m == kLogPearson3 && e.lpiii) ||
+                    (m == kSqrtEtMax && e.sqrtEtMax);
+    std::array<double, kMethodCount> criterion{kNaN, kNaN, kNaN};
+    auto beside = [&] {
+        if (progress.cancel != nullptr && progress.cancel->load(std::memory_order_relaxed))
+            return;
+        jackknife(e, sorted, r.reduced);
+        for (int m = 0; m < kMethodCount; ++m)
+            if (fitted[m]) criterion[m] = likelihoodCriterion(e, m, sorted);
+    };
+    const std::size_t blocks = pool.blockCount(static_cast<std::size_t>(total), kBlocksPerThread);
+    pool.parallelFor(
+        blocks + 1,
+        [&](std::size_t item, unsigned worker) {
+            if (item == 0) return beside();
+            const std::size_t k = item - 1;
+            replicates(ThreadPool::blockBegin(total, blocks, k),
+                       ThreadPool::blockBegin(total, blocks, k + 1), worker);
+        },
+        &cancelled);
     if (cancelled) return ExtendedStop{ExtendedStop::Kind::Cancelled, "Cálculo cancelado."};
 
     // The records in the order of the replicates.
@@ -1026,12 +1046,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
 
     // Limits, fit, warnings and ranking.
     const bool formula = options.limitsMethod == LimitsMethod::Formula;
-    jackknife(e, sorted, r.reduced);
-    std::array<double, kMethodCount> criterion{kNaN, kNaN, kNaN};
-    std::array<bool, kMethodCount> fitted{};
     for (int m = 0; m < kMethodCount; ++m) {
-        fitted[m] = (m == kGumbel && e.gumbel) || (m == kLogPearson3 && e.lpiii) ||
-                    (m == kSqrtEtMax && e.sqrtEtMax);
         if (!fitted[m]) continue;
         MethodExtended me;
         me.fit = fitOf(tally[m], classes, m);
@@ -1087,7 +1102,6 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         if (!clipped.rows.empty()) e.warnings.push_back(clipped);
         if (!beyond.rows.empty()) e.warnings.push_back(beyond);
 
-        criterion[m] = likelihoodCriterion(e, m, sorted);
         me.fit.rankValue = criterion[m];
         e.methods[m] = me;
     }
