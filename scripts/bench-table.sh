@@ -141,9 +141,10 @@ row "análisis completo, 500 valores" "$(gbench BM_AnalyzeData500Values)" \
   "$(gbench BM_FromChars500Values)" µs 2
 row "análisis completo, 40 valores" "$(gbench BM_AnalyzeData40Values)" \
   "$(gbench BM_FromChars40Values)" µs 2
+ms() { [ -n "$1" ] && awk -v t="$1" 'BEGIN { print t / 1000 }'; }
 row "análisis extendido, 500 valores, B = 2000, 4 hilos frente a 1 (4 núcleos)" \
-  "$(gbench BM_Extended500ValuesB2000Threads4/real_time "$work/extended")" \
-  "$(gbench BM_Extended500ValuesB2000Threads1/real_time "$work/extended")" µs 0.30
+  "$(ms "$(gbench BM_Extended500ValuesB2000Threads4/real_time "$work/extended")")" \
+  "$(ms "$(gbench BM_Extended500ValuesB2000Threads1/real_time "$work/extended")")" ms 0.30
 if [ -s "$work/xvfb" ]; then
   row "ventana hasta el primer cuadro, Xvfb" "$(median window "$work/xvfb")" \
     "$(median bare "$work/xvfb")" ms 1.15

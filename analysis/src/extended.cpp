@@ -339,34 +339,47 @@ struct ReplicateWork {
     Workspace w;
     detail::FrequencyFactorsBySkew& scoreFactors;   // at the plotting positions
     detail::FrequencyFactorsBySkew& periodFactors;  // at the nine return periods
-    std::vector<double> up, down;                  // factors at skews a step apart
+    std::vector<double> up, down;                   // factors at skews a step apart
 };
 
-// A worker of the bootstrap: its scratch space and its own copy of the seeded
-// stream, which it moves ahead to the first draw of each block of replicates it
-// takes (blocks are handed out in rising order, so mostly by the gap only).
-struct ReplicateWorker {
-    ReplicateWorker(std::uint64_t seed, ReplicateWork w)
-        : seed(seed), rng(seed), work(std::move(w)) {}
-    std::uint64_t seed;
-    std::mt19937_64 rng;
-    std::uint64_t position = 0;  // the draws taken from rng; unknown after lost()
-    ReplicateWork work;
+// The seeded stream at the first draw of each block of consecutive replicates. The
+// state at block k is the one at block k − 1 moved on by that block's draws, formed
+// once by the first thread that needs it: blocks are taken in rising order, so in all
+// the stream is walked through about once, by the threads in turn, and each state
+// depends on the seed and the blocks alone.
+class BlockStreams {
+public:
+    BlockStreams(std::uint64_t seed, std::size_t items, std::size_t blocks,
+                 std::uint64_t drawsPerItem)
+        : seed_(seed),
+          items_(items),
+          blocks_(blocks),
+          drawsPerItem_(drawsPerItem),
+          states_(blocks),
+          formed_(blocks) {}
 
-    std::mt19937_64& streamAt(std::uint64_t draw) {
-        if (draw < position) {
-            rng.seed(seed);
-            position = 0;
-        }
-        rng.discard(draw - position);
-        position = draw;
-        return rng;
+    // The stream at the first draw of block k; to be copied, not drawn from.
+    const std::mt19937_64& at(std::size_t k) {
+        std::call_once(formed_[k], [&] {
+            if (k == 0) {
+                states_[0].seed(seed_);
+                return;
+            }
+            states_[k] = at(k - 1);
+            const std::size_t length = ThreadPool::blockBegin(items_, blocks_, k) -
+                                       ThreadPool::blockBegin(items_, blocks_, k - 1);
+            states_[k].discard(length * drawsPerItem_);
+        });
+        return states_[k];
     }
-    void advancedTo(std::uint64_t draw) { position = draw; }
-    void lost() {
-        rng.seed(seed);
-        position = 0;
-    }
+
+private:
+    const std::uint64_t seed_;
+    const std::size_t items_;
+    const std::size_t blocks_;
+    const std::uint64_t drawsPerItem_;
+    std::vector<std::mt19937_64> states_;
+    std::vector<std::once_flag> formed_;
 };
 
 // Blocks of replicates per thread: enough for the threads to share out replicates
@@ -948,35 +961,39 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     // every method. It leaves its figures in records[b] and touches nothing else but
     // its ReplicateWork, so that the records can be combined in the order of b.
     // The replicates run in blocks of consecutive ones on a pool of threads; each
-    // worker has a ReplicateWork and a generator of its own, moved ahead to the first
-    // draw of each block it takes, so the records are the same bits whichever worker
-    // ran a replicate and however many there are. The tables of frequency factors by
-    // skew are filled on first need and shared (FrequencyFactorsBySkew).
+    // worker has a ReplicateWork of its own and draws a block from its own copy of the
+    // stream at the block's first draw (BlockStreams), so the records are the same
+    // bits whichever worker ran a replicate and however many there are. The tables of
+    // frequency factors by skew are filled on first need and shared
+    // (FrequencyFactorsBySkew).
     const int total = options.replicates;
     std::vector<ReplicateRecord> records(total);
     detail::FrequencyFactorsBySkew scoreFactors(probabilities);
     detail::FrequencyFactorsBySkew periodFactors(periodProbabilities());
-    const unsigned threads = std::min(
-        options.threads > 0 ? options.threads : defaultThreadCount(), static_cast<unsigned>(total));
+    const unsigned threads = std::min(options.threads > 0 ? options.threads : defaultThreadCount(),
+                                      static_cast<unsigned>(total));
     ThreadPool pool(threads);
-    std::vector<std::optional<ReplicateWorker>> workers(pool.threads());
-    const std::uint64_t drawsPerReplicate = static_cast<std::uint64_t>(n) + 1;
+    std::vector<std::optional<ReplicateWork>> works(pool.threads());
+    const std::size_t blocks = pool.blockCount(static_cast<std::size_t>(total), kBlocksPerThread);
+    BlockStreams streams(options.seed, static_cast<std::size_t>(total), blocks,
+                         static_cast<std::uint64_t>(n) + 1);
     ReplicateProgress counter(progress.report, total);
     std::atomic<bool> cancelled{false};
-    auto replicates = [&](std::size_t begin, std::size_t end, unsigned worker) {
-        std::optional<ReplicateWorker>& slot = workers[worker];
-        if (!slot)
-            slot.emplace(options.seed,
-                         ReplicateWork{{}, {}, scoreFactors, periodFactors, {}, {}});
-        ReplicateWork& work = slot->work;
-        work.draws.u.resize(n);
-        work.draws.logLogs.resize(n);
-        work.draws.z.resize(n);
-        std::mt19937_64& rng = slot->streamAt(begin * drawsPerReplicate);
-        for (std::size_t b = begin; b < end; ++b) {
+    // Block k of the replicates, on a worker's own ReplicateWork and copy of the stream.
+    auto replicates = [&](std::size_t k, unsigned worker) {
+        std::optional<ReplicateWork>& slot = works[worker];
+        if (!slot) {
+            slot.emplace(ReplicateWork{{}, {}, scoreFactors, periodFactors, {}, {}});
+            slot->draws.u.resize(n);
+            slot->draws.logLogs.resize(n);
+            slot->draws.z.resize(n);
+        }
+        ReplicateWork& work = *slot;
+        std::mt19937_64 rng = streams.at(k);
+        const std::size_t end = ThreadPool::blockBegin(total, blocks, k + 1);
+        for (std::size_t b = ThreadPool::blockBegin(total, blocks, k); b < end; ++b) {
             if (progress.cancel != nullptr && progress.cancel->load(std::memory_order_relaxed)) {
                 cancelled = true;
-                slot->lost();
                 return;
             }
             Draws& draws = work.draws;
@@ -991,7 +1008,6 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
             if (sqrtEtBoot) sqrtEtBoot->run(work, classes, records[b]);
             counter.replicateDone();
         }
-        slot->advancedTo(end * drawsPerReplicate);
     };
     // Beside the replicates, as the pool's first item, the work that does not need
     // them: the jackknife of the models and the ranking criterion of each method.
@@ -1001,20 +1017,16 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
                     (m == kSqrtEtMax && e.sqrtEtMax);
     std::array<double, kMethodCount> criterion{kNaN, kNaN, kNaN};
     auto beside = [&] {
-        if (progress.cancel != nullptr && progress.cancel->load(std::memory_order_relaxed))
-            return;
+        if (progress.cancel != nullptr && progress.cancel->load(std::memory_order_relaxed)) return;
         jackknife(e, sorted, r.reduced);
         for (int m = 0; m < kMethodCount; ++m)
             if (fitted[m]) criterion[m] = likelihoodCriterion(e, m, sorted);
     };
-    const std::size_t blocks = pool.blockCount(static_cast<std::size_t>(total), kBlocksPerThread);
     pool.parallelFor(
         blocks + 1,
         [&](std::size_t item, unsigned worker) {
             if (item == 0) return beside();
-            const std::size_t k = item - 1;
-            replicates(ThreadPool::blockBegin(total, blocks, k),
-                       ThreadPool::blockBegin(total, blocks, k + 1), worker);
+            replicates(item - 1, worker);
         },
         &cancelled);
     if (cancelled) return ExtendedStop{ExtendedStop::Kind::Cancelled, "Cálculo cancelado."};

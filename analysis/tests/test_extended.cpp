@@ -637,9 +637,14 @@ void expectSameFigures(const ExtendedResult& a, const ExtendedResult& b, const s
             EXPECT_TRUE(sameBits(x.limits[j].upper, y.limits[j].upper)) << MethodKeys[m] << j;
         }
         const FitStatistics &f = x.fit, &g = y.fit;
-        for (const auto& [u, v] : {std::pair{f.ks, g.ks}, {f.ksP, g.ksP}, {f.ad, g.ad},
-                                   {f.adP, g.adP}, {f.ppcc, g.ppcc}, {f.ppccP, g.ppccP},
-                                   {f.chi2, g.chi2}, {f.chi2P, g.chi2P},
+        for (const auto& [u, v] : {std::pair{f.ks, g.ks},
+                                   {f.ksP, g.ksP},
+                                   {f.ad, g.ad},
+                                   {f.adP, g.adP},
+                                   {f.ppcc, g.ppcc},
+                                   {f.ppccP, g.ppccP},
+                                   {f.chi2, g.chi2},
+                                   {f.chi2P, g.chi2P},
                                    {f.chi2AsymptoticP, g.chi2AsymptoticP},
                                    {f.rankValue, g.rankValue}})
             EXPECT_TRUE(sameBits(u, v)) << MethodKeys[m] << ": " << u << " against " << v;
@@ -659,12 +664,11 @@ void expectSameFigures(const ExtendedResult& a, const ExtendedResult& b, const s
     EXPECT_TRUE(sameDoubles(
         flat(a.gumbelReplicates, &GumbelDistribution::location, &GumbelDistribution::scale),
         flat(b.gumbelReplicates, &GumbelDistribution::location, &GumbelDistribution::scale)));
-    EXPECT_TRUE(sameDoubles(flat(a.lpiiiReplicates, &LogPearson3Distribution::logMean,
-                                 &LogPearson3Distribution::logStdDev,
-                                 &LogPearson3Distribution::logSkew),
-                            flat(b.lpiiiReplicates, &LogPearson3Distribution::logMean,
-                                 &LogPearson3Distribution::logStdDev,
-                                 &LogPearson3Distribution::logSkew)));
+    EXPECT_TRUE(
+        sameDoubles(flat(a.lpiiiReplicates, &LogPearson3Distribution::logMean,
+                         &LogPearson3Distribution::logStdDev, &LogPearson3Distribution::logSkew),
+                    flat(b.lpiiiReplicates, &LogPearson3Distribution::logMean,
+                         &LogPearson3Distribution::logStdDev, &LogPearson3Distribution::logSkew)));
     std::vector<double> sa, sb;
     for (const SqrtEtParameters& p : a.sqrtEtReplicates) sa.insert(sa.end(), {p.kappa, p.alpha});
     for (const SqrtEtParameters& p : b.sqrtEtReplicates) sb.insert(sb.end(), {p.kappa, p.alpha});
@@ -708,10 +712,10 @@ TEST(ExtendedAnalysis, BootstrapGivesTheSameBitsOnAnyNumberOfThreads) {
         o.values = {150, 900};
         o.threads = 1;
         const ExtendedResult one = extended(r, o);
-        for (const MethodExtended* m : {&*one.methods[kGumbel], &*one.methods[kLogPearson3],
-                                        &*one.methods[kSqrtEtMax]})
-            sawRejected = sawRejected || m->rejectedReplicates > 0 ||
-                          m->usedLimitReplicates < c.replicates;
+        for (const MethodExtended* m :
+             {&*one.methods[kGumbel], &*one.methods[kLogPearson3], &*one.methods[kSqrtEtMax]})
+            sawRejected =
+                sawRejected || m->rejectedReplicates > 0 || m->usedLimitReplicates < c.replicates;
         for (const unsigned threads : {3u, 4u, 7u}) {
             o.threads = threads;
             expectSameFigures(one, extended(r, o),
