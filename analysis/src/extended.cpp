@@ -383,7 +383,8 @@ private:
 };
 
 // Blocks of replicates per thread: enough for the threads to share out replicates
-// of uneven cost, few enough that moving the streams ahead costs nothing to speak of.
+// of uneven cost and finish together, few enough that a block's start costs nothing
+// to speak of.
 constexpr unsigned kBlocksPerThread = 16;
 
 // The progress of replicates that run on several threads: counted in one atomic and

@@ -16,9 +16,9 @@
 // sample of every method and of every model. Each replicate works in its own
 // workspace and leaves its figures under its own index; they are combined in the
 // order of the indices. The replicates are shared out over ExtendedOptions::threads
-// threads in blocks of consecutive ones, each thread moving its own copy of the
-// stream ahead to the first draw of its block, so the figures are the same bits with
-// any number of threads. In the replicates the Log-Pearson III and SQRT-ET max
+// threads in blocks of consecutive ones, each block drawn from a copy of the stream
+// at the block's first draw, so the figures are the same bits with any number of
+// threads. In the replicates the Log-Pearson III and SQRT-ET max
 // quantiles come from tables of the exact ones, interpolated within 1e-7 (far below
 // the bootstrap's own noise); the statistics of the data themselves use the exact
 // functions.
