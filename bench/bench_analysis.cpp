@@ -1,13 +1,18 @@
 // Benchmarks of the analysis core on data built in memory: the whole analysis of a
 // 500-value file, the reading of a 1000-line file, the extended analysis of a
-// 100-value and a 500-value file, and the reading and reduction of a sub-daily series.
+// 100-value and a 500-value file (the latter also with 2000 replicates on 1 and on 4
+// threads, beside a plain loop on as many), and the reading and reduction of a
+// sub-daily series.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "draws.h"
 #include "orvalia/analysis.h"
@@ -146,6 +151,54 @@ BENCHMARK(BM_Extended100Values)->Unit(benchmark::kMillisecond);
 
 void BM_Extended500Values(benchmark::State& state) { extendedAnalysis(state, 500); }
 BENCHMARK(BM_Extended500Values)->Unit(benchmark::kMillisecond);
+
+// The extended analysis of 500 values with 2000 replicates, the bootstrap on the
+// number of threads given (the wall time: the work of the pool's threads included).
+void extendedOnThreads(benchmark::State& state, unsigned threads) {
+    const auto analysed = orvalia::analyzeData(gumbelFile(500, kSeed));
+    if (!analysed.ok() || !analysed.value().complete()) {
+        state.SkipWithError("the generated file does not give all three methods");
+        return;
+    }
+    orvalia::ExtendedOptions options;
+    options.replicates = 2000;
+    options.threads = threads;
+    for (auto _ : state) {
+        auto extended = orvalia::analyzeExtended(analysed.value(), options);
+        benchmark::DoNotOptimize(extended);
+    }
+    state.SetItemsProcessed(state.iterations() * options.replicates);
+}
+
+void BM_Extended500ValuesB2000Threads1(benchmark::State& state) { extendedOnThreads(state, 1); }
+BENCHMARK(BM_Extended500ValuesB2000Threads1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Extended500ValuesB2000Threads4(benchmark::State& state) { extendedOnThreads(state, 4); }
+BENCHMARK(BM_Extended500ValuesB2000Threads4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the machine gives to 4 threads at the moment, interleaved with the rows above: 100
+// million square roots summed, split evenly over the threads.
+void squareRootsOnThreads(benchmark::State& state, int threads) {
+    constexpr long kTotal = 100000000L;
+    for (auto _ : state) {
+        std::vector<double> sums(static_cast<std::size_t>(threads));
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&sums, t, threads] {
+                double sum = 0;
+                for (long i = t; i < kTotal; i += threads) sum += std::sqrt(static_cast<double>(i));
+                sums[static_cast<std::size_t>(t)] = sum;
+            });
+        for (auto& w : workers) w.join();
+        benchmark::DoNotOptimize(sums);
+    }
+}
+
+void BM_SquareRootsThreads1(benchmark::State& state) { squareRootsOnThreads(state, 1); }
+BENCHMARK(BM_SquareRootsThreads1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SquareRootsThreads4(benchmark::State& state) { squareRootsOnThreads(state, 4); }
+BENCHMARK(BM_SquareRootsThreads4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 100 hydrological years of 15-minute values, as agencies publish them: some 3.5
 // million lines "1900-10-01 00:15;23.457" under a header, 84 MB.

@@ -295,8 +295,10 @@ std::string helpText() {
            "                    por línea (las líneas vacías no cuentan), después de los de\n"
            "                    la línea de órdenes; con - la lista se lee de la entrada\n"
            "                    estándar. Las rutas relativas lo son a la carpeta actual.\n"
-           "  --threads N       analiza N archivos a la vez, de 1 a 1024 (por omisión, uno\n"
-           "                    por cada procesador disponible); la salida es la misma con\n"
+           "  --threads N       usa N hilos, de 1 a 1024 (por omisión, uno por cada\n"
+           "                    procesador disponible): analiza N archivos a la vez o, con\n"
+           "                    un solo archivo, reparte entre ellos las réplicas del\n"
+           "                    bootstrap de --extended; la salida es la misma con\n"
            "                    cualquier N, en el orden de los archivos\n"
            "  --help            muestra esta ayuda y termina\n"
            "  --version         muestra la versión y termina\n"
@@ -515,10 +517,14 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     const std::vector<std::string>& files = options.dataFiles;
     const unsigned wanted = options.threads > 0 ? options.threads : defaultThreadCount();
     ThreadPool pool(static_cast<unsigned>(std::clamp<std::size_t>(files.size(), 1, wanted)));
+    // The threads go to the files when there are several, and to the bootstrap of
+    // the one file otherwise: never both, so no more threads run than were asked for.
+    Options perFile = options;
+    perFile.extended.options.threads = files.size() > 1 ? 1 : wanted;
     parallelForOrdered(
         pool, files.size(), std::size_t{16} * pool.threads(),
         [&](std::size_t i, unsigned) {
-            return analyseFile(files[i], options, writer, decimalSeparator);
+            return analyseFile(files[i], perFile, writer, decimalSeparator);
         },
         [&](std::size_t, const FileOutcome& outcome) {
             if (!outcome.messages.empty()) {

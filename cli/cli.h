@@ -33,8 +33,9 @@ struct Options {
     // --files-from: a file of data-file paths, one per line ("-": standard input),
     // analysed after the files named on the command line.
     std::optional<std::string> fileList;
-    // --threads: the files analysed at once; 0 means every processor the program may
-    // use (defaultThreadCount()). The output is the same with any number.
+    // --threads: the files analysed at once, or with a single file the threads of its
+    // bootstrap; 0 means every processor the program may use (defaultThreadCount()).
+    // The output is the same with any number.
     unsigned threads = 0;
 };
 

@@ -11,6 +11,9 @@
 #   batch and of the floor (callgrind), which the load of a shared machine leaves alone;
 # - the whole analysis of a 500-value and of a 40-value file in memory, against a
 #   std::from_chars parse of the same bytes (Google Benchmark, interleaved);
+# - the extended analysis of 500 values with 2000 replicates, its bootstrap on 4 threads
+#   against 1 thread, on the same 4 cores (BENCH_CPUS), beside a plain loop of square
+#   roots on 4 threads against 1 in the same interleaved run;
 # - the window to its first frame and exit, under Xvfb and offscreen, and its peak
 #   resident set under Xvfb, against a bare 993 x 535 Qt window.
 # The programs of a row run in turns (orvalia-bench-interleave), pinned to one core
@@ -76,6 +79,13 @@ pinned "$benchmark" --benchmark_filter='AnalyzeData(500|40)Values|FromChars(500|
   --benchmark_repetitions="${REPETITIONS:-10}" --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/analysis"
 
+# The extended analysis of 500 values, 2000 replicates, its bootstrap on 4 threads
+# against 1 thread, both given the same 4 cores (Google Benchmark, wall time), and
+# interleaved with them a plain loop on 1 and on 4 threads: what the cores gave.
+taskset -c "$cpus" "$benchmark" --benchmark_filter='Extended500ValuesB2000Threads|SquareRootsThreads' \
+  --benchmark_repetitions="${REPETITIONS:-10}" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/extended"
+
 # The window, when it was built.
 if [ -x "$window" ] && [ -x "$bare" ]; then
   mkdir -m 0700 "$work/runtime"
@@ -96,12 +106,13 @@ fi
 # median LABEL FILE: the median milliseconds of a command; rss LABEL FILE: its kB.
 median() { awk -F'\t' -v l="$1" '$1 == l { print $2 }' "$2"; }
 rss() { awk -F'\t' -v l="$1" '$1 == l { print $5 }' "$2"; }
-# The median time of a Google Benchmark, in microseconds.
+# The median time of a Google Benchmark, in microseconds (from FILE, by default the
+# analysis' run).
 gbench() {
   awk -F, -v n="\"$1_median\"" '$1 == n {
     t = $3; u = $5; gsub(/"/, "", u)
     if (u == "ns") t /= 1000; else if (u == "ms") t *= 1000; else if (u == "s") t *= 1e6
-    print t }' "$work/analysis"
+    print t }' "${2:-$work/analysis}"
 }
 
 echo
@@ -132,6 +143,13 @@ row "análisis completo, 500 valores" "$(gbench BM_AnalyzeData500Values)" \
   "$(gbench BM_FromChars500Values)" µs 2
 row "análisis completo, 40 valores" "$(gbench BM_AnalyzeData40Values)" \
   "$(gbench BM_FromChars40Values)" µs 2
+ms() { [ -n "$1" ] && awk -v t="$1" 'BEGIN { print t / 1000 }'; }
+row "análisis extendido, 500 valores, B = 2000, 4 hilos frente a 1 (4 núcleos)" \
+  "$(ms "$(gbench BM_Extended500ValuesB2000Threads4/real_time "$work/extended")")" \
+  "$(ms "$(gbench BM_Extended500ValuesB2000Threads1/real_time "$work/extended")")" ms 0.30
+row "(la máquina en la misma tanda: 100 M raíces cuadradas, 4 hilos frente a 1)" \
+  "$(ms "$(gbench BM_SquareRootsThreads4/real_time "$work/extended")")" \
+  "$(ms "$(gbench BM_SquareRootsThreads1/real_time "$work/extended")")" ms 0.25
 if [ -s "$work/xvfb" ]; then
   row "ventana hasta el primer cuadro, Xvfb" "$(median window "$work/xvfb")" \
     "$(median bare "$work/xvfb")" ms 1.15

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <boost/math/distributions/chi_squared.hpp>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <random>
+#include <utility>
 
 #include "fast_quantiles.h"
 #include "math_policy.h"
 #include "orvalia/likelihood_fits.h"
 #include "orvalia/moment_fits.h"
 #include "orvalia/numfmt.h"
+#include "orvalia/parallel.h"
 #include "pearson3.h"
 
 namespace orvalia {
@@ -337,13 +341,89 @@ struct ReplicateRecord {
 };
 
 // The scratch space of the replicates: one per running thread, nothing in it
-// outlives a replicate but the tables filled on first need.
+// outlives a replicate. The tables filled on first need are shared by the threads.
 struct ReplicateWork {
     Draws draws;
     Workspace w;
-    detail::FrequencyFactorsBySkew scoreFactors;   // at the plotting positions
-    detail::FrequencyFactorsBySkew periodFactors;  // at the nine return periods
-    std::vector<double> up, down;                  // factors at skews a step apart
+    detail::FrequencyFactorsBySkew& scoreFactors;   // at the plotting positions
+    detail::FrequencyFactorsBySkew& periodFactors;  // at the nine return periods
+    std::vector<double> up, down;                   // factors at skews a step apart
+};
+
+// The seeded stream at the first draw of each block of consecutive replicates. The
+// state at block k is the one at block k − 1 moved on by that block's draws, formed
+// once by the first thread that needs it: blocks are taken in rising order, so in all
+// the stream is walked through about once, by the threads in turn, and each state
+// depends on the seed and the blocks alone.
+class BlockStreams {
+public:
+    BlockStreams(std::uint64_t seed, std::size_t items, std::size_t blocks,
+                 std::uint64_t drawsPerItem)
+        : seed_(seed),
+          items_(items),
+          blocks_(blocks),
+          drawsPerItem_(drawsPerItem),
+          states_(blocks),
+          formed_(blocks) {}
+
+    // The stream at the first draw of block k; to be copied, not drawn from.
+    const std::mt19937_64& at(std::size_t k) {
+        std::call_once(formed_[k], [&] {
+            if (k == 0) {
+                states_[0].seed(seed_);
+                return;
+            }
+            states_[k] = at(k - 1);
+            const std::size_t length = ThreadPool::blockBegin(items_, blocks_, k) -
+                                       ThreadPool::blockBegin(items_, blocks_, k - 1);
+            states_[k].discard(length * drawsPerItem_);
+        });
+        return states_[k];
+    }
+
+private:
+    const std::uint64_t seed_;
+    const std::size_t items_;
+    const std::size_t blocks_;
+    const std::uint64_t drawsPerItem_;
+    std::vector<std::mt19937_64> states_;
+    std::vector<std::once_flag> formed_;
+};
+
+// Blocks of replicates per thread: enough for the threads to share out replicates
+// of uneven cost and finish together, few enough that a block's start costs nothing
+// to speak of.
+constexpr unsigned kBlocksPerThread = 16;
+
+// The progress of replicates that run on several threads: counted in one atomic and
+// reported by the thread that completes a step (every total/kProgressReports
+// replicates, and the last one), never by two threads at once and never backwards.
+// A step reached while another thread reports is skipped, but for the last one.
+class ReplicateProgress {
+public:
+    ReplicateProgress(const std::function<void(int, int)>& report, int total)
+        : report_(report), total_(total), step_(std::max(1, total / kProgressReports)) {}
+
+    void replicateDone() {
+        const int done = done_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (!report_ || (done % step_ != 0 && done != total_)) return;
+        std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+        if (done == total_)
+            lock.lock();
+        else if (!lock.try_lock())
+            return;
+        if (done <= reported_) return;
+        reported_ = done;
+        report_(done, total_);
+    }
+
+private:
+    const std::function<void(int, int)>& report_;
+    const int total_;
+    const int step_;
+    std::atomic<int> done_{0};
+    std::mutex mutex_;
+    int reported_ = 0;  // guarded by mutex_
 };
 
 // ln(−ln p) and the Gumbel reduced variate −ln(−ln p) at the nine return periods.
@@ -936,34 +1016,76 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     // seeded stream, n + 1 for its n sorted uniforms, and the same uniforms serve
     // every method. It leaves its figures in records[b] and touches nothing else but
     // its ReplicateWork, so that the records can be combined in the order of b.
-    std::mt19937_64 rng(options.seed);
+    // The replicates run in blocks of consecutive ones on a pool of threads; each
+    // worker has a ReplicateWork of its own and draws a block from its own copy of the
+    // stream at the block's first draw (BlockStreams), so the records are the same
+    // bits whichever worker ran a replicate and however many there are. The tables of
+    // frequency factors by skew are filled on first need and shared
+    // (FrequencyFactorsBySkew).
     const int total = options.replicates;
     std::vector<ReplicateRecord> records(total);
-    ReplicateWork work{{},
-                       {},
-                       detail::FrequencyFactorsBySkew(probabilities),
-                       detail::FrequencyFactorsBySkew(periodProbabilities()),
-                       {},
-                       {}};
-    work.draws.u.resize(n);
-    work.draws.logLogs.resize(n);
-    work.draws.z.resize(n);
-    const int step = std::max(1, total / kProgressReports);
-    for (int b = 0; b < total; ++b) {
-        if (progress.cancel != nullptr && progress.cancel->load(std::memory_order_relaxed))
-            return ExtendedStop{ExtendedStop::Kind::Cancelled, "Cálculo cancelado."};
-        Draws& draws = work.draws;
-        sortedUniforms(rng, draws.u);
-        if (gumbelBoot || sqrtEtBoot)
-            for (int i = 0; i < n; ++i) draws.logLogs[i] = std::log(-std::log(draws.u[i]));
-        if (lp3Boot)
-            for (int i = 0; i < n; ++i) draws.z[i] = boost::math::quantile(Normal(), draws.u[i]);
-        if (gumbelBoot) gumbelBoot->run(work, classes, records[b]);
-        if (lp3Boot) lp3Boot->run(work, classes, records[b]);
-        if (sqrtEtBoot) sqrtEtBoot->run(work, classes, records[b]);
-        if (progress.report && ((b + 1) % step == 0 || b + 1 == total))
-            progress.report(b + 1, total);
-    }
+    detail::FrequencyFactorsBySkew scoreFactors(probabilities);
+    detail::FrequencyFactorsBySkew periodFactors(periodProbabilities());
+    const unsigned threads = std::min(options.threads > 0 ? options.threads : defaultThreadCount(),
+                                      static_cast<unsigned>(total));
+    ThreadPool pool(threads);
+    std::vector<std::optional<ReplicateWork>> works(pool.threads());
+    const std::size_t blocks = pool.blockCount(static_cast<std::size_t>(total), kBlocksPerThread);
+    BlockStreams streams(options.seed, static_cast<std::size_t>(total), blocks,
+                         static_cast<std::uint64_t>(n) + 1);
+    ReplicateProgress counter(progress.report, total);
+    std::atomic<bool> cancelled{false};
+    // Block k of the replicates, on a worker's own ReplicateWork and copy of the stream.
+    auto replicates = [&](std::size_t k, unsigned worker) {
+        std::optional<ReplicateWork>& slot = works[worker];
+        if (!slot) {
+            slot.emplace(ReplicateWork{{}, {}, scoreFactors, periodFactors, {}, {}});
+            slot->draws.u.resize(n);
+            slot->draws.logLogs.resize(n);
+            slot->draws.z.resize(n);
+        }
+        ReplicateWork& work = *slot;
+        std::mt19937_64 rng = streams.at(k);
+        const std::size_t end = ThreadPool::blockBegin(total, blocks, k + 1);
+        for (std::size_t b = ThreadPool::blockBegin(total, blocks, k); b < end; ++b) {
+            if (progress.cancel != nullptr && progress.cancel->load(std::memory_order_relaxed)) {
+                cancelled = true;
+                return;
+            }
+            Draws& draws = work.draws;
+            sortedUniforms(rng, draws.u);
+            if (gumbelBoot || sqrtEtBoot)
+                for (int i = 0; i < n; ++i) draws.logLogs[i] = std::log(-std::log(draws.u[i]));
+            if (lp3Boot)
+                for (int i = 0; i < n; ++i)
+                    draws.z[i] = boost::math::quantile(Normal(), draws.u[i]);
+            if (gumbelBoot) gumbelBoot->run(work, classes, records[b]);
+            if (lp3Boot) lp3Boot->run(work, classes, records[b]);
+            if (sqrtEtBoot) sqrtEtBoot->run(work, classes, records[b]);
+            counter.replicateDone();
+        }
+    };
+    // Beside the replicates, as the pool's first item, the work that does not need
+    // them: the jackknife of the models and the ranking criterion of each method.
+    std::array<bool, kMethodCount> fitted{};
+    for (int m = 0; m < kMethodCount; ++m)
+        fitted[m] = (m == kGumbel && e.gumbel) || (m == kLogPearson3 && e.lpiii) ||
+                    (m == kSqrtEtMax && e.sqrtEtMax);
+    std::array<double, kMethodCount> criterion{kNaN, kNaN, kNaN};
+    auto beside = [&] {
+        if (progress.cancel != nullptr && progress.cancel->load(std::memory_order_relaxed)) return;
+        jackknife(e, sorted, r.reduced);
+        for (int m = 0; m < kMethodCount; ++m)
+            if (fitted[m]) criterion[m] = likelihoodCriterion(e, m, sorted);
+    };
+    pool.parallelFor(
+        blocks + 1,
+        [&](std::size_t item, unsigned worker) {
+            if (item == 0) return beside();
+            replicates(item - 1, worker);
+        },
+        &cancelled);
+    if (cancelled) return ExtendedStop{ExtendedStop::Kind::Cancelled, "Cálculo cancelado."};
 
     // The records in the order of the replicates.
     std::array<std::array<QuantileReplicates, kPeriodCount>, kMethodCount> replicateQuantiles;
@@ -997,12 +1119,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
 
     // Limits, fit, warnings and ranking.
     const bool formula = options.limitsMethod == LimitsMethod::Formula;
-    jackknife(e, sorted, r.reduced);
-    std::array<double, kMethodCount> criterion{kNaN, kNaN, kNaN};
-    std::array<bool, kMethodCount> fitted{};
     for (int m = 0; m < kMethodCount; ++m) {
-        fitted[m] = (m == kGumbel && e.gumbel) || (m == kLogPearson3 && e.lpiii) ||
-                    (m == kSqrtEtMax && e.sqrtEtMax);
         if (!fitted[m]) continue;
         MethodExtended me;
         me.fit = fitOf(tally[m], classes, m);
@@ -1058,7 +1175,6 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         if (!clipped.rows.empty()) e.warnings.push_back(clipped);
         if (!beyond.rows.empty()) e.warnings.push_back(beyond);
 
-        criterion[m] = likelihoodCriterion(e, m, sorted);
         me.fit.rankValue = criterion[m];
         e.methods[m] = me;
     }

@@ -58,12 +58,19 @@ FrequencyFactorsBySkew::FrequencyFactorsBySkew(std::vector<double> probabilities
     : probabilities_(std::move(probabilities)) {}
 
 const std::vector<double>& FrequencyFactorsBySkew::node(int index) {
-    auto found = nodes_.find(index);
-    if (found != nodes_.end()) return found->second;
-    const Pearson3 p3(index * kSkewStep);
-    std::vector<double> k(probabilities_.size());
-    for (std::size_t i = 0; i < k.size(); ++i) k[i] = p3.quantile(probabilities_[i]);
-    return nodes_.emplace(index, std::move(k)).first->second;
+    Node* node = nullptr;
+    {
+        // A map's elements stay where they are while others are added.
+        const std::lock_guard<std::mutex> lock(mutex_);
+        node = &nodes_[index];
+    }
+    std::call_once(node->filled, [&] {
+        const Pearson3 p3(index * kSkewStep);
+        node->k.resize(probabilities_.size());
+        for (std::size_t i = 0; i < node->k.size(); ++i)
+            node->k[i] = p3.quantile(probabilities_[i]);
+    });
+    return node->k;
 }
 
 void FrequencyFactorsBySkew::factors(double skew, std::vector<double>& out) {

@@ -5,6 +5,7 @@
 
 #include <boost/math/interpolators/cubic_hermite.hpp>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "pearson3.h"
@@ -27,20 +28,33 @@ private:
 };
 
 // Frequency factors at a fixed set of probabilities for any skew: the exact factors
-// at skews on a grid of step 1/16, each computed when first needed, interpolated by
+// at skews on a grid of step 1/32, each computed when first needed, interpolated by
 // the cubic through the four nearest grid skews. Within 1e-8 of the exact factors
 // for probabilities between 0.0005 and 0.9995 (checked in the tests).
+//
+// One table serves every thread of a bootstrap: factors() may be called from several
+// threads at once. A grid skew's factors are computed once, by the first thread that
+// needs them, while a thread that needs the same ones meanwhile waits for them and
+// one that needs others goes on; they depend on the grid skew alone, so the figures
+// are the same whichever thread computed them.
 class FrequencyFactorsBySkew {
 public:
     explicit FrequencyFactorsBySkew(std::vector<double> probabilities);
+    FrequencyFactorsBySkew(const FrequencyFactorsBySkew&) = delete;
+    FrequencyFactorsBySkew& operator=(const FrequencyFactorsBySkew&) = delete;
     // K(p_i; skew) for every probability, in their order.
     void factors(double skew, std::vector<double>& out);
 
 private:
+    struct Node {
+        std::once_flag filled;
+        std::vector<double> k;
+    };
     const std::vector<double>& node(int index);
 
-    std::vector<double> probabilities_;
-    std::map<int, std::vector<double>> nodes_;
+    const std::vector<double> probabilities_;
+    std::mutex mutex_;  // guards the map; a node's factors are guarded by its flag
+    std::map<int, Node> nodes_;
 };
 
 // The SQRT-ET max quantile in the variable t = √(alpha·x): the root of

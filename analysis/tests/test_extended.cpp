@@ -8,11 +8,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
 #include <random>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "../src/fast_quantiles.h"
 #include "../src/pearson3.h"
@@ -650,6 +653,160 @@ TEST(ExtendedAnalysis, ProgressCancelAndBadOptions) {
         EXPECT_EQ(e.error().kind, ExtendedStop::Kind::BadOptions);
         EXPECT_NE(e.error().message.find(b.message), std::string::npos) << e.error().message;
     }
+}
+
+// The same bits, NaN included.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every figure of two extended analyses, bit for bit: the limits, the fit statistics
+// and p-values, the ranks, the counts of replicates, the replicates kept and the
+// warnings.
+void expectSameFigures(const ExtendedResult& a, const ExtendedResult& b, const std::string& what) {
+    SCOPED_TRACE(what);
+    for (int m = 0; m < kMethodCount; ++m) {
+        ASSERT_EQ(a.methods[m].has_value(), b.methods[m].has_value()) << MethodKeys[m];
+        if (!a.methods[m]) continue;
+        const MethodExtended& x = *a.methods[m];
+        const MethodExtended& y = *b.methods[m];
+        for (int j = 0; j < kPeriodCount; ++j) {
+            EXPECT_TRUE(sameBits(x.limits[j].lower, y.limits[j].lower)) << MethodKeys[m] << j;
+            EXPECT_TRUE(sameBits(x.limits[j].upper, y.limits[j].upper)) << MethodKeys[m] << j;
+        }
+        const FitStatistics &f = x.fit, &g = y.fit;
+        for (const auto& [u, v] : {std::pair{f.ks, g.ks},
+                                   {f.ksP, g.ksP},
+                                   {f.ad, g.ad},
+                                   {f.adP, g.adP},
+                                   {f.ppcc, g.ppcc},
+                                   {f.ppccP, g.ppccP},
+                                   {f.chi2, g.chi2},
+                                   {f.chi2P, g.chi2P},
+                                   {f.chi2AsymptoticP, g.chi2AsymptoticP},
+                                   {f.rankValue, g.rankValue}})
+            EXPECT_TRUE(sameBits(u, v)) << MethodKeys[m] << ": " << u << " against " << v;
+        EXPECT_EQ(f.rank, g.rank) << MethodKeys[m];
+        EXPECT_EQ(x.usedReplicates, y.usedReplicates) << MethodKeys[m];
+        EXPECT_EQ(x.rejectedReplicates, y.rejectedReplicates) << MethodKeys[m];
+        EXPECT_EQ(x.usedLimitReplicates, y.usedLimitReplicates) << MethodKeys[m];
+    }
+    auto sameDoubles = [](const std::vector<double>& u, const std::vector<double>& v) {
+        return u.size() == v.size() && std::equal(u.begin(), u.end(), v.begin(), sameBits);
+    };
+    auto flat = [](const auto& replicates, auto... parameter) {
+        std::vector<double> out;
+        for (const auto& d : replicates) (out.push_back((d.*parameter)()), ...);
+        return out;
+    };
+    EXPECT_TRUE(sameDoubles(
+        flat(a.gumbelReplicates, &GumbelDistribution::location, &GumbelDistribution::scale),
+        flat(b.gumbelReplicates, &GumbelDistribution::location, &GumbelDistribution::scale)));
+    EXPECT_TRUE(
+        sameDoubles(flat(a.lpiiiReplicates, &LogPearson3Distribution::logMean,
+                         &LogPearson3Distribution::logStdDev, &LogPearson3Distribution::logSkew),
+                    flat(b.lpiiiReplicates, &LogPearson3Distribution::logMean,
+                         &LogPearson3Distribution::logStdDev, &LogPearson3Distribution::logSkew)));
+    std::vector<double> sa, sb;
+    for (const SqrtEtParameters& p : a.sqrtEtReplicates) sa.insert(sa.end(), {p.kappa, p.alpha});
+    for (const SqrtEtParameters& p : b.sqrtEtReplicates) sb.insert(sb.end(), {p.kappa, p.alpha});
+    EXPECT_TRUE(sameDoubles(sa, sb));
+    ASSERT_EQ(a.warnings.size(), b.warnings.size());
+    for (std::size_t i = 0; i < a.warnings.size(); ++i) {
+        EXPECT_EQ(a.warnings[i].kind, b.warnings[i].kind);
+        EXPECT_EQ(a.warnings[i].rows, b.warnings[i].rows);
+        EXPECT_TRUE(sameDoubles(a.warnings[i].excess, b.warnings[i].excess));
+    }
+}
+
+// The bootstrap shared out over 3, 4 and 7 threads gives every figure of the
+// one-thread run, bit for bit: on a good fit, a poor one, a small sample and one of
+// low variation whose replicates are partly rejected, with replicate counts that the
+// threads' blocks do not divide evenly, and under each interval.
+TEST(ExtendedAnalysis, BootstrapGivesTheSameBitsOnAnyNumberOfThreads) {
+    const std::string poorFit =
+        lines({"100",  "102",  "104",  "106",  "108",  "110",  "112",  "114",  "116",  "118",
+               "1000", "1020", "1040", "1060", "1080", "1100", "1120", "1140", "1160", "1180"});
+    // A coefficient of variation of about 0.2: many replicates fall at or below
+    // SQRT-ET max's 0.19.
+    const std::string lowVariation =
+        lines({"100", "131", "87", "112", "95", "140", "104", "79", "118", "101", "92", "125"});
+    struct Case {
+        const std::string* data;
+        int replicates;
+        BootstrapInterval interval;
+    };
+    const Case cases[] = {{&kFlows, 1000, BootstrapInterval::BiasCorrected},
+                          {&kFlows, 1003, BootstrapInterval::Studentized},
+                          {&poorFit, 257, BootstrapInterval::Accelerated},
+                          {&kLowerGapLargest, 100, BootstrapInterval::Basic},
+                          {&lowVariation, 501, BootstrapInterval::Percentile}};
+    bool sawRejected = false;
+    for (const Case& c : cases) {
+        const AnalysisResult r = analyzed(*c.data);
+        ExtendedOptions o;
+        o.replicates = c.replicates;
+        o.interval = c.interval;
+        o.values = {150, 900};
+        o.threads = 1;
+        const ExtendedResult one = extended(r, o);
+        for (const MethodExtended* m :
+             {&*one.methods[kGumbel], &*one.methods[kLogPearson3], &*one.methods[kSqrtEtMax]})
+            sawRejected =
+                sawRejected || m->rejectedReplicates > 0 || m->usedLimitReplicates < c.replicates;
+        for (const unsigned threads : {3u, 4u, 7u}) {
+            o.threads = threads;
+            expectSameFigures(one, extended(r, o),
+                              std::to_string(c.replicates) + " replicates on " +
+                                  std::to_string(threads) + " threads");
+        }
+    }
+    EXPECT_TRUE(sawRejected);
+}
+
+// On four threads: the progress reports come one at a time, never fall, end with the
+// total; a cancel from a report, or one set before the start, stops the run.
+TEST(ExtendedAnalysis, ProgressAndCancelOnSeveralThreads) {
+    const AnalysisResult r = analyzed(kFlows);
+    ExtendedOptions o;
+    o.threads = 4;
+    std::vector<int> done;
+    std::atomic<int> inside{0};
+    bool overlapped = false;
+    ExtendedProgress progress;
+    progress.report = [&](int d, int total) {
+        overlapped = overlapped || inside.fetch_add(1) != 0;
+        EXPECT_EQ(total, kDefaultReplicates);
+        done.push_back(d);
+        inside.fetch_sub(1);
+    };
+    ASSERT_TRUE(analyzeExtended(r, o, progress).ok());
+    EXPECT_FALSE(overlapped);
+    ASSERT_FALSE(done.empty());
+    EXPECT_LE(done.size(), 101u);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), kDefaultReplicates);
+
+    std::atomic<bool> cancel{false};
+    ExtendedProgress cancelling;
+    cancelling.cancel = &cancel;
+    std::atomic<int> reportsAfterCancel{0};
+    cancelling.report = [&](int, int) {
+        if (cancel.exchange(true)) ++reportsAfterCancel;
+    };
+    const auto stopped = analyzeExtended(r, o, cancelling);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().kind, ExtendedStop::Kind::Cancelled);
+    // Each thread notices the cancel before its next replicate: a few reports at most.
+    EXPECT_LE(reportsAfterCancel.load(), 4);
+
+    std::atomic<bool> already{true};
+    ExtendedProgress before;
+    before.cancel = &already;
+    int reports = 0;
+    before.report = [&](int, int) { ++reports; };
+    const auto none = analyzeExtended(r, o, before);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().kind, ExtendedStop::Kind::Cancelled);
+    EXPECT_EQ(reports, 0);
 }
 
 // The Log-Pearson III curve: the table's factors at the nine periods, continuous and

@@ -236,3 +236,24 @@ TEST(CliBinary, ABatchGivesTheSameBytesWithAnyNumberOfThreads) {
         EXPECT_NE(a.out.find("estacion-49.txt"), std::string::npos);
     }
 }
+
+// One file: --threads goes to its bootstrap, whose figures are the same bytes on 1, 3
+// and 4 threads, in every format.
+TEST(CliBinary, OneFilesBootstrapGivesTheSameBytesOnAnyNumberOfThreads) {
+    const std::string data = ORVALIA_EXAMPLES_DIR "/caudales-rio.txt";
+    for (const char* format : {"text", "csv", "json"}) {
+        SCOPED_TRACE(format);
+        auto run = [&](const char* threads) {
+            return runBinary({}, {"--format", format, "--extended", "--replicates", "1003",
+                                  "--value", "500", "--threads", threads, data});
+        };
+        const Outcome one = run("1");
+        ASSERT_EQ(one.status, 0);
+        ASSERT_FALSE(one.out.empty());
+        for (const char* threads : {"3", "4"}) {
+            const Outcome many = run(threads);
+            EXPECT_EQ(many.status, 0);
+            EXPECT_EQ(many.out, one.out) << threads << " threads";
+        }
+    }
+}

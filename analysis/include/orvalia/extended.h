@@ -15,7 +15,10 @@
 // partial sums give its n sorted uniforms, and those uniforms are turned into a
 // sample of every method and of every model. Each replicate works in its own
 // workspace and leaves its figures under its own index; they are combined in the
-// order of the indices. In the replicates the Log-Pearson III and SQRT-ET max
+// order of the indices. The replicates are shared out over ExtendedOptions::threads
+// threads in blocks of consecutive ones, each block drawn from a copy of the stream
+// at the block's first draw, so the figures are the same bits with any number of
+// threads. In the replicates the Log-Pearson III and SQRT-ET max
 // quantiles come from tables of the exact ones, interpolated within 1e-7 (far below
 // the bootstrap's own noise); the statistics of the data themselves use the exact
 // functions.
@@ -123,6 +126,9 @@ struct ExtendedOptions {
     std::vector<double> values;  // values whose return periods are wanted
     LimitsMethod limitsMethod = LimitsMethod::Bootstrap;
     BootstrapInterval interval = BootstrapInterval::ByMethod;
+    // The threads the bootstrap's replicates are shared out over; 0 means every
+    // processor this process may use (defaultThreadCount()). It changes no figure.
+    unsigned threads = 0;
 };
 
 // A Spanish sentence on what is wrong with the options, or empty when they are usable.
@@ -266,8 +272,10 @@ struct ExtendedResult {
 };
 
 // Progress and cancelling, for a run in a worker thread. report(done, total) is
-// called from the running thread after blocks of replicates (at most about a
-// hundred times, and once at the end); cancel is read before each replicate.
+// called after blocks of replicates (at most about a hundred times, and once at the
+// end with done = total) from whichever of the run's threads finished the block:
+// never from two threads at once, and with done never falling. cancel is read
+// before each replicate, by every thread of the run.
 struct ExtendedProgress {
     std::function<void(int done, int total)> report;
     const std::atomic<bool>* cancel = nullptr;
