@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis_source.h"
+#include "locale_separator.h"
 #include "orvalia/analysis.h"
 
 class QAction;
@@ -31,11 +33,6 @@ class TurnedLabel;
 // first widget.
 void installFontSubstitutes();
 
-// The decimal separator of the user's locale, decided by the core from LC_ALL,
-// LC_NUMERIC and LANG as for the command-line tool: QLocale's separator for the
-// same locale, as one byte.
-char localeDecimalSeparator();
-
 // Object names. Every control carries its name from the window's layout: Form1,
 // Toolbar1, Frame1, Graf, Image1..Image3 and Label1..Label31. The elements of a
 // label array are named by the array and the index, with no separator:
@@ -51,7 +48,7 @@ char localeDecimalSeparator();
 // everywhere. The actions are named by the button's key and "Action" (tabrirAction
 // ... tsalirAction), and detailsAction, copyResultsAction and exportChartAction for
 // the three that only make sense once an analysis is on show.
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public AnalysisSource {
     Q_OBJECT
 public:
     explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
@@ -72,7 +69,7 @@ public:
     // Only a regular file is read: a FIFO, a device or a socket is refused with a
     // message, without waiting for anything to come out of it.
     // options: how the file is read (a daily series' years kept by hand, for one).
-    bool runAnalysisOn(const QString& path, const ReadOptions& options = {});
+    bool runAnalysisOn(const QString& path, const ReadOptions& options = {}) override;
     // The same for a file named by its bytes, as the system gives them (a name that
     // is not valid UTF-8 keeps every byte).
     bool runAnalysisOnLocalFile(const QByteArray& path, const ReadOptions& options = {});
@@ -81,10 +78,10 @@ public:
     void exitProgram();
 
     // What the last complete run left; nullopt before the first one.
-    const std::optional<AnalysisResult>& lastResult() const { return result_; }
-    QString currentFileName() const { return currentFileName_; }
+    const std::optional<AnalysisResult>& lastResult() const override { return result_; }
+    QString currentFileName() const override { return currentFileName_; }
     // The same name as the system has it, bytes and all: what opens the file.
-    QByteArray currentLocalFileName() const { return currentLocalFileName_; }
+    QByteArray currentLocalFileName() const override { return currentLocalFileName_; }
 
     // The 45 texts of the results grid as the window shows them.
     GridTexts currentGridTexts() const;
