@@ -32,7 +32,7 @@ namespace {
 double openOnce(orvalia::ui::MainWindow& main, orvalia::ui::Dialogs& dialogs) {
     QElapsedTimer timer;
     timer.start();
-    auto* window = new orvalia::ui::DetailsWindow(main, dialogs);
+    auto* window = new orvalia::ui::DetailsWindow(main, dialogs, &main);
     QEventLoop loop;
     QObject::connect(window, &orvalia::ui::DetailsWindow::resultFrameShown, &loop,
                      &QEventLoop::quit);

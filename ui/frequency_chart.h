@@ -10,13 +10,10 @@
 #include <array>
 #include <optional>
 
+#include "curve_colours.h"
 #include "orvalia/analysis.h"
 
 namespace orvalia::ui {
-
-// Curve colour of each method, in the order Gumbel, Log-Pearson III, SQRT-ET max.
-inline const std::array<QColor, kMethodCount> kCurveColours = {QColor(0, 0, 0), QColor(0, 128, 0),
-                                                               QColor(128, 0, 0)};
 
 class FrequencyChart : public QFrame {
     Q_OBJECT

@@ -15,10 +15,10 @@
 
 #include "artwork.h"
 #include "commands/dialogs.h"
-#include "details_window.h"
 #include "main_window.h"
 #include "orvalia/version.h"
 #include "qt_translations.h"
+#include "window_wiring.h"
 
 namespace {
 

@@ -217,8 +217,6 @@ void installFontSubstitutes() {
                               QStringLiteral("Liberation Serif"));
 }
 
-char localeDecimalSeparator() { return userDecimalSeparator(); }
-
 QSize MainWindow::clientSize() { return twips(0, 0, 14895, 8025).size(); }
 
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis_source.h"
+#include "locale_separator.h"
 #include "orvalia/analysis.h"
 
 class QAction;
@@ -31,11 +33,6 @@ class TurnedLabel;
 // first widget.
 void installFontSubstitutes();
 
-// The decimal separator of the user's locale, decided by the core from LC_ALL,
-// LC_NUMERIC and LANG as for the command-line tool: QLocale's separator for the
-// same locale, as one byte.
-char localeDecimalSeparator();
-
 // Object names. Every control carries its name from the window's layout: Form1,
 // Toolbar1, Frame1, Graf, Image1..Image3 and Label1..Label31. The elements of a
 // label array are named by the array and the index, with no separator:
@@ -52,7 +49,7 @@ char localeDecimalSeparator();
 // ... tsalirAction), and detailsAction, copyResultsAction, exportChartAction and
 // readOptionsAction for the four that only make sense once an analysis is on show
 // (the last only in the context menu: the toolbar keeps its five buttons).
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public AnalysisSource {
     Q_OBJECT
 public:
     explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
@@ -80,20 +77,20 @@ public:
     // How the file on show was read. A file opened anew is read with the default
     // options; where it is a daily series whose date or value column its header does
     // not tell, the import dialog asks for them first (a cancel changes nothing).
-    const ReadOptions& readOptions() const { return readOptions_; }
+    const ReadOptions& readOptions() const override { return readOptions_; }
     // Reads the file on show again with `options` and shows its analysis (resultShown
     // is emitted). On an error the core's message is shown and nothing changes, the
     // options included. false then, and without a file on show.
-    bool setReadOptions(const ReadOptions& options);
+    bool setReadOptions(const ReadOptions& options) override;
 
     // "Salir": closes the window and ends the event loop, asking nothing.
     void exitProgram();
 
     // What the last complete run left; nullopt before the first one.
-    const std::optional<AnalysisResult>& lastResult() const { return result_; }
-    QString currentFileName() const { return currentFileName_; }
+    const std::optional<AnalysisResult>& lastResult() const override { return result_; }
+    QString currentFileName() const override { return currentFileName_; }
     // The same name as the system has it, bytes and all: what opens the file.
-    QByteArray currentLocalFileName() const { return currentLocalFileName_; }
+    QByteArray currentLocalFileName() const override { return currentLocalFileName_; }
 
     // The 45 texts of the results grid as the window shows them.
     GridTexts currentGridTexts() const;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "curve_colours.h"
 #include "details_tables.h"
-#include "frequency_chart.h"
 #include "orvalia/numfmt.h"
 #include "plot_support.h"
 

@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -19,7 +18,6 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -31,16 +29,16 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "commands/commands.h"
-#include "commands/dialogs.h"
+#include "analysis_source.h"
+#include "commands.h"
 #include "details_chart.h"
 #include "details_report.h"
+#include "dialogs.h"
 #include "hypotheses_report.h"
 #include "hypotheses_view.h"
 #include "lmoment_diagram.h"
-#include "main_window.h"
+#include "locale_separator.h"
 #include "orvalia/numfmt.h"
 #include "orvalia/sample.h"
 #include "time_series_chart.h"
@@ -122,8 +120,9 @@ struct DetailsWindow::Job {
 
 QSize DetailsWindow::defaultSize() { return {1100, 700}; }
 
-DetailsWindow::DetailsWindow(MainWindow& main, Dialogs& dialogs, int replicates)
-    : QMainWindow(&main, Qt::Window), main_(main), dialogs_(dialogs) {
+DetailsWindow::DetailsWindow(AnalysisSource& main, Dialogs& dialogs, QWidget* parent,
+                             int replicates)
+    : QMainWindow(parent, Qt::Window), main_(main), dialogs_(dialogs) {
     setObjectName(QStringLiteral("DetailsWindow"));
     requested_.replicates = std::clamp(replicates, kMinReplicates, kMaxReplicates);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -186,8 +185,6 @@ DetailsWindow::DetailsWindow(MainWindow& main, Dialogs& dialogs, int replicates)
     setComputing(computing_);
     updateTitle();
     resize(defaultSize());
-
-    connect(&main_, &MainWindow::resultShown, this, &DetailsWindow::followMainWindow);
 }
 
 DetailsWindow::~DetailsWindow() {
@@ -529,7 +526,7 @@ void DetailsWindow::rereadKeeping(int year, bool keep) {
     }
 }
 
-void DetailsWindow::followMainWindow() {
+void DetailsWindow::followResult() {
     if (!main_.lastResult()) return;
     pendingResult_ = main_.lastResult();
     pendingFile_ = main_.currentFileName();
@@ -940,49 +937,6 @@ bool DetailsWindow::event(QEvent* event) {
         QTimer::singleShot(0, this, &DetailsWindow::resultFrameShown);
     }
     return handled;
-}
-
-void enableDetailsWindow(MainWindow& main, Dialogs& dialogs, int replicates) {
-    QObject::connect(&main, &MainWindow::detailsRequested, &main, [&main, &dialogs, replicates] {
-        openDetailsWindow(main, dialogs, replicates);
-    });
-}
-
-DetailsWindow* openDetailsWindow(MainWindow& main, Dialogs& dialogs, int replicates) {
-    auto* window = main.findChild<DetailsWindow*>(QString(), Qt::FindDirectChildrenOnly);
-    if (window == nullptr) window = new DetailsWindow(main, dialogs, replicates);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
-
-int saveDetailsScreenshot(Dialogs& dialogs, const QString& out, const QString& dataFile) {
-    MainWindow main(dialogs);
-    if (!main.runAnalysisOn(dataFile)) return 1;
-    DetailsWindow* window = openDetailsWindow(main, dialogs);
-    QEventLoop loop;
-    QObject::connect(window, &DetailsWindow::resultFrameShown, &loop, &QEventLoop::quit);
-    QObject::connect(window, &DetailsWindow::computationFinished, &loop, [window, &loop] {
-        if (window->shownExtended() == nullptr) loop.quit();
-    });
-    loop.exec();
-    if (window->shownExtended() == nullptr) {
-        std::fprintf(stderr, "orvalia: %s\n",
-                     window->findChild<QLabel*>(QStringLiteral("statusLabel"))
-                         ->text()
-                         .toLocal8Bit()
-                         .constData());
-        return 1;
-    }
-    const QImage image = window->grab().toImage();
-    QDir().mkpath(QFileInfo(out).absolutePath());
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        std::fprintf(stderr, "orvalia: no se pudo escribir %s\n", out.toLocal8Bit().constData());
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace orvalia::ui

@@ -7,8 +7,9 @@
 // any value and the quantiles of any return period, the station and the units, and
 // the exports.
 //
-// One window belongs to each main window; it is made at the first request, and
-// from then on it follows every analysis of the main window. The extended analysis
+// It reads the analysis on show through an AnalysisSource (the main window); the
+// program makes one window for each main window at the first request, and from
+// then on shows it every analysis there through followResult(). The extended analysis
 // (its bootstrap above all) runs in a worker thread: the window stays responsive,
 // shows the progress, can cancel it, and a new analysis or a changed control
 // cancels the run that is under way.
@@ -38,11 +39,11 @@ class QTableWidget;
 
 namespace orvalia::ui {
 
+class AnalysisSource;
 class DetailsChart;
 class Dialogs;
 class HypothesesView;
 class LMomentRatioDiagram;
-class MainWindow;
 class TimeSeriesChart;
 
 // Object names: DetailsWindow; the controls plottingPosition, confidenceLevel,
@@ -59,10 +60,11 @@ class DetailsWindow final : public QMainWindow {
 public:
     using Outcome = Result<ExtendedResult, ExtendedStop>;
 
-    // Starts the analysis of the main window's result at once, before the window
-    // is laid out, with `replicates` bootstrap replicates (kMinReplicates to
-    // kMaxReplicates).
-    DetailsWindow(MainWindow& main, Dialogs& dialogs, int replicates = kDefaultReplicates);
+    // Starts the analysis of the source's result at once, before the window is laid
+    // out, with `replicates` bootstrap replicates (kMinReplicates to kMaxReplicates).
+    // The window is a top-level window of its own, owned by `parent`.
+    DetailsWindow(AnalysisSource& main, Dialogs& dialogs, QWidget* parent,
+                  int replicates = kDefaultReplicates);
     ~DetailsWindow() override;
 
     static QSize defaultSize();
@@ -99,6 +101,11 @@ public:
     // Cancels the run under way; what was on show before it stays.
     void cancelComputation();
 
+public slots:
+    // Takes the source's new result: analyses it at once when the window is on
+    // show, and otherwise when it is shown again.
+    void followResult();
+
 signals:
     // A run ended: its result is on show, or it was cancelled or refused.
     void computationFinished();
@@ -118,7 +125,6 @@ private:
     QWidget* buildTables();
     void buildStatusBar();
 
-    void followMainWindow();
     void startComputation();
     void finished(int id, const std::shared_ptr<const Outcome>& outcome);
     void setComputing(bool computing);
@@ -146,7 +152,7 @@ private:
     void rereadKeeping(int year, bool keep);
     QString suggestedName(const QString& what, const char* suffix) const;
 
-    MainWindow& main_;
+    AnalysisSource& main_;  // the main window
     Dialogs& dialogs_;
 
     // The main window's result that the next or running run analyses, and its file.
@@ -202,20 +208,5 @@ private:
     QLabel* status_ = nullptr;
     QList<QAction*> exportActions_;
 };
-
-// Makes the main window's request for the detailed analysis ("Análisis
-// detallado…", Ctrl+D, a click on the chart) open its detailed window, whose runs
-// draw `replicates` bootstrap replicates.
-void enableDetailsWindow(MainWindow& main, Dialogs& dialogs, int replicates = kDefaultReplicates);
-
-// The main window's detailed window, made at the first call, shown and raised.
-DetailsWindow* openDetailsWindow(MainWindow& main, Dialogs& dialogs,
-                                 int replicates = kDefaultReplicates);
-
-// orvalia --details-screenshot OUT FILE: analyses FILE, opens the detailed window
-// at its default size with every control at its default, waits for the bootstrap
-// and writes the window's picture to OUT as a PNG. The exit status: 0, or 1 with
-// a message on standard error.
-int saveDetailsScreenshot(Dialogs& dialogs, const QString& out, const QString& dataFile);
 
 }  // namespace orvalia::ui

@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <optional>
 
-#include "main_window.h"
+#include "locale_separator.h"
 #include "orvalia/numfmt.h"
 
 namespace {

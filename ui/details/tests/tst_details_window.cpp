@@ -39,6 +39,7 @@
 #include "orvalia/numfmt.h"
 #include "orvalia/records.h"
 #include "time_series_chart.h"
+#include "window_wiring.h"
 
 using orvalia::ui::ChartFileChoice;
 using orvalia::ui::ChartFormat;
