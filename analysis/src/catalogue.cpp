@@ -191,14 +191,33 @@ Fit fitSqrtEtMlEntry(const Sample& s) {
     return fitted(fitSqrtEtPublishedMl(s.values, *start));
 }
 
+// Maximum likelihood from a given start.
+Fit refitGevMl(const Sample& s, const Parameters& p) {
+    const auto start = build<GevDistribution>(p);
+    if (!start) return unavailable(Reason::ParametersNotFinite);
+    return fitted(fitGevMl(s.values, *start));
+}
+Fit refitEv1Ml(const Sample& s, const Parameters& p) {
+    const auto start = build<GumbelDistribution>(p);
+    if (!start) return unavailable(Reason::ParametersNotFinite);
+    return fitted(fitEv1Ml(s.values, *start));
+}
+Fit refitSqrtEtMl(const Sample& s, const Parameters& p) {
+    const auto start = build<SqrtEtPublishedDistribution>(p);
+    if (!start) return unavailable(Reason::ParametersNotFinite);
+    return fitted(fitSqrtEtPublishedMl(s.values, *start));
+}
+
 template <typename D>
 constexpr CatalogueEntry entry(const char* key, const char* name, const char* distribution,
                                const char* estimator, int count,
                                std::array<const char*, kMaxParameters> names,
                                std::array<const char*, kMaxParameters> symbols,
-                               Fit (*fit)(const Sample&)) {
-    return {key,     name, distribution, estimator,      count,          names,
-            symbols, fit,  &cdfAt<D>,    &survivalAt<D>, &quantileAt<D>, &logLikelihoodAt<D>};
+                               Fit (*fit)(const Sample&),
+                               Fit (*refit)(const Sample&, const Parameters&) = nullptr) {
+    return {key,       name,           distribution,   estimator,           count,
+            names,     symbols,        fit,            &cdfAt<D>,           &survivalAt<D>,
+            &quantileAt<D>, &logLikelihoodAt<D>, refit};
 }
 
 constexpr std::array<const char*, kMaxParameters> kHosking = {"location", "scale", "shape"};
@@ -218,11 +237,11 @@ const std::array<CatalogueEntry, kCatalogueSize> kCatalogue = {
     entry<GevDistribution>("gev-lmom", "GEV (momentos L)", "gev", "lmoments", 3, kHosking,
                            kXiAlphaK, fitByLMoments<GevDistribution, fitGevLMoments>),
     entry<GevDistribution>("gev-ml", "GEV (máxima verosimilitud)", "gev", "ml", 3, kHosking,
-                           kXiAlphaK, fitGevMlEntry),
+                           kXiAlphaK, fitGevMlEntry, refitGevMl),
     entry<GumbelDistribution>("ev1-lmom", "Gumbel EV1 (momentos L)", "ev1", "lmoments", 2, kTwo,
                               kXiAlpha, fitByLMoments<GumbelDistribution, fitEv1LMoments>),
     entry<GumbelDistribution>("ev1-ml", "Gumbel EV1 (máxima verosimilitud)", "ev1", "ml", 2, kTwo,
-                              kXiAlpha, fitEv1MlEntry),
+                              kXiAlpha, fitEv1MlEntry, refitEv1Ml),
     entry<GloDistribution>("glo-lmom", "Logística generalizada (momentos L)", "glo", "lmoments", 3,
                            kHosking, kXiAlphaK, fitByLMoments<GloDistribution, fitGloLMoments>),
     entry<GnoDistribution>("gno-lmom", "Normal generalizada (momentos L)", "gno", "lmoments", 3,
@@ -237,7 +256,8 @@ const std::array<CatalogueEntry, kCatalogueSize> kCatalogue = {
                                        "sqrtet", "moments", 2, kSqrtEt, kKappaAlpha,
                                        fitSqrtEtCvEntry),
     entry<SqrtEtPublishedDistribution>("sqrtet-ml", "SQRT-ET max publicada (máxima verosimilitud)",
-                                       "sqrtet", "ml", 2, kSqrtEt, kKappaAlpha, fitSqrtEtMlEntry),
+                                       "sqrtet", "ml", 2, kSqrtEt, kKappaAlpha, fitSqrtEtMlEntry,
+                                       refitSqrtEtMl),
 };
 
 }  // namespace
