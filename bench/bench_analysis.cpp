@@ -11,6 +11,7 @@
 
 #include "draws.h"
 #include "orvalia/analysis.h"
+#include "orvalia/catalogue_analysis.h"
 #include "orvalia/extended.h"
 #include "orvalia/records.h"
 #include "orvalia/sample.h"
@@ -146,6 +147,31 @@ BENCHMARK(BM_Extended100Values)->Unit(benchmark::kMillisecond);
 
 void BM_Extended500Values(benchmark::State& state) { extendedAnalysis(state, 500); }
 BENCHMARK(BM_Extended500Values)->Unit(benchmark::kMillisecond);
+
+// The whole catalogue beside it, on one thread: the extended analysis of the three
+// main methods and every other entry's own 1000-replicate bootstrap.
+void catalogueAnalysis(benchmark::State& state, int values) {
+    const auto analysed = orvalia::analyzeData(gumbelFile(values, kSeed));
+    if (!analysed.ok() || !analysed.value().complete()) {
+        state.SkipWithError("the generated file does not give all three methods");
+        return;
+    }
+    orvalia::ExtendedOptions options;
+    options.replicates = 1000;
+    for (auto _ : state) {
+        auto extended = orvalia::analyzeExtended(analysed.value(), options);
+        auto catalogue = orvalia::analyzeCatalogue(analysed.value(), extended.value(),
+                                                   orvalia::catalogueOptions(options, 1));
+        benchmark::DoNotOptimize(catalogue);
+    }
+    state.SetItemsProcessed(state.iterations() * options.replicates);
+}
+
+void BM_Catalogue100Values(benchmark::State& state) { catalogueAnalysis(state, 100); }
+BENCHMARK(BM_Catalogue100Values)->Unit(benchmark::kMillisecond);
+
+void BM_Catalogue500Values(benchmark::State& state) { catalogueAnalysis(state, 500); }
+BENCHMARK(BM_Catalogue500Values)->Unit(benchmark::kMillisecond);
 
 // 100 hydrological years of 15-minute values, as agencies publish them: some 3.5
 // million lines "1900-10-01 00:15;23.457" under a header, 84 MB.
