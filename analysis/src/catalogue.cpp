@@ -195,7 +195,7 @@ Fit fitSqrtEtMlEntry(const Sample& s) {
 Fit refitGevMl(const Sample& s, const Parameters& p) {
     const auto start = build<GevDistribution>(p);
     if (!start) return unavailable(Reason::ParametersNotFinite);
-    return fitted(fitGevMl(s.values, *start));
+    return fitted(fitGevMl(s.values, *start, true));
 }
 Fit refitEv1Ml(const Sample& s, const Parameters& p) {
     const auto start = build<GumbelDistribution>(p);

@@ -62,7 +62,8 @@ void addShapeWarning(std::vector<FitWarning>& warnings, double k, std::size_t n)
 }  // namespace
 
 Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double>& values,
-                                                        const GevDistribution& start) {
+                                                        const GevDistribution& start,
+                                                        bool nearby) {
     if (values.size() < 4)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
     const double c = start.location();
@@ -80,28 +81,40 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     // BOBYQA's quadratic models reach a smooth optimum in few steps but can stall where
     // the support's edge cuts the likelihood off; Subplex, started from BOBYQA's point
     // with small steps, then confirms the optimum or walks on to it.
-    auto search = [&](nlopt_algorithm algorithm, const std::array<double, 3>& steps, double& best) {
+    auto search = [&](nlopt_algorithm algorithm, const std::array<double, 3>& steps, double& best,
+                      double xtol = 1e-10) {
         std::unique_ptr<nlopt_opt_s, OptDeleter> opt(nlopt_create(algorithm, 3));
         if (!opt) return NLOPT_OUT_OF_MEMORY;
         nlopt_set_min_objective(opt.get(), gevNegativeLogLikelihood, &problem);
         nlopt_set_lower_bounds(opt.get(), lower.data());
         nlopt_set_upper_bounds(opt.get(), upper.data());
         nlopt_set_initial_step(opt.get(), steps.data());
-        nlopt_set_xtol_abs1(opt.get(), 1e-10);
+        nlopt_set_xtol_abs1(opt.get(), xtol);
         nlopt_set_ftol_rel(opt.get(), 1e-15);
         nlopt_set_maxeval(opt.get(), 20000);
         return nlopt_optimize(opt.get(), theta.data(), &best);
     };
     double best = HUGE_VAL;
     const std::array<double, 3> first = theta;
-    if (search(NLOPT_LN_BOBYQA, {0.1, 0.1, 0.05}, best) < 0 || !std::isfinite(best)) theta = first;
-    const bool fromStart = theta == first;
-    const nlopt_result r = search(
-        NLOPT_LN_SBPLX,
-        fromStart ? std::array<double, 3>{0.1, 0.1, 0.05} : std::array<double, 3>{1e-3, 1e-3, 1e-3},
-        best);
-    if (!converged(r)) return unavailable(Reason::NoConvergence);
-    if (!std::isfinite(best)) return unavailable(Reason::NoConvergence);
+    // From a nearby start BOBYQA alone, where it converges, to 1e-8 in the standardised
+    // parameters: far below a replicate's own sampling error.
+    bool searched = false;
+    if (nearby) {
+        const nlopt_result r = search(NLOPT_LN_BOBYQA, {0.02, 0.02, 0.02}, best, 1e-8);
+        searched = converged(r) && std::isfinite(best);
+        if (!searched) theta = first;
+    }
+    if (!searched) {
+        if (search(NLOPT_LN_BOBYQA, {0.1, 0.1, 0.05}, best) < 0 || !std::isfinite(best))
+            theta = first;
+        const bool fromStart = theta == first;
+        const nlopt_result r = search(NLOPT_LN_SBPLX,
+                                      fromStart ? std::array<double, 3>{0.1, 0.1, 0.05}
+                                                : std::array<double, 3>{1e-3, 1e-3, 1e-3},
+                                      best);
+        if (!converged(r)) return unavailable(Reason::NoConvergence);
+        if (!std::isfinite(best)) return unavailable(Reason::NoConvergence);
+    }
 
     const auto d = GevDistribution::make(c + s * theta[0], s * std::exp(theta[1]), theta[2]);
     if (!d) return unavailable(Reason::ParametersNotFinite);

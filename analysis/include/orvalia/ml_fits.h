@@ -25,9 +25,13 @@ struct MlFit {
 // GEV: the three parameters by NLopt's BOBYQA search, confirmed by its Subplex search
 // from there, on values standardised by the start's location and scale, with the shape
 // kept in [−kGevMlShapeBound, kGevMlShapeBound] (beyond 1 the likelihood has no maximum).
+// A start near the optimum (nearby: a bootstrap replicate's search from the data's own
+// fit) is searched by BOBYQA alone with small first steps, and confirmed by Subplex
+// only where BOBYQA does not converge.
 inline constexpr double kGevMlShapeBound = 0.999;
 Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double>& values,
-                                                        const GevDistribution& start);
+                                                        const GevDistribution& start,
+                                                        bool nearby = false);
 
 // EV1: the scale from the likelihood equation α = x̄ − Σx·e^(−x/α) / Σe^(−x/α) by TOMS 748
 // root finding, the location then in closed form.
