@@ -127,7 +127,9 @@ BENCHMARK(BM_SplitAndParse1000Lines);
 
 // The extended analysis (observed data, limits, fit with a 1000-replicate parametric
 // bootstrap for each method) of an analysed file; the plain analysis is not timed.
-void extendedAnalysis(benchmark::State& state, int values) {
+// With the catalogue: every other entry's own 1000-replicate bootstrap beside it, on
+// one thread, as --extended gives them.
+void extendedAnalysis(benchmark::State& state, int values, bool withCatalogue = false) {
     const auto analysed = orvalia::analyzeData(gumbelFile(values, kSeed));
     if (!analysed.ok() || !analysed.value().complete()) {
         state.SkipWithError("the generated file does not give all three methods");
@@ -138,6 +140,10 @@ void extendedAnalysis(benchmark::State& state, int values) {
     for (auto _ : state) {
         auto extended = orvalia::analyzeExtended(analysed.value(), options);
         benchmark::DoNotOptimize(extended);
+        if (!withCatalogue) continue;
+        auto catalogue = orvalia::analyzeCatalogue(analysed.value(), extended.value(),
+                                                   orvalia::catalogueOptions(options, 1));
+        benchmark::DoNotOptimize(catalogue);
     }
     state.SetItemsProcessed(state.iterations() * options.replicates);
 }
@@ -148,29 +154,10 @@ BENCHMARK(BM_Extended100Values)->Unit(benchmark::kMillisecond);
 void BM_Extended500Values(benchmark::State& state) { extendedAnalysis(state, 500); }
 BENCHMARK(BM_Extended500Values)->Unit(benchmark::kMillisecond);
 
-// The whole catalogue beside it, on one thread: the extended analysis of the three
-// main methods and every other entry's own 1000-replicate bootstrap.
-void catalogueAnalysis(benchmark::State& state, int values) {
-    const auto analysed = orvalia::analyzeData(gumbelFile(values, kSeed));
-    if (!analysed.ok() || !analysed.value().complete()) {
-        state.SkipWithError("the generated file does not give all three methods");
-        return;
-    }
-    orvalia::ExtendedOptions options;
-    options.replicates = 1000;
-    for (auto _ : state) {
-        auto extended = orvalia::analyzeExtended(analysed.value(), options);
-        auto catalogue = orvalia::analyzeCatalogue(analysed.value(), extended.value(),
-                                                   orvalia::catalogueOptions(options, 1));
-        benchmark::DoNotOptimize(catalogue);
-    }
-    state.SetItemsProcessed(state.iterations() * options.replicates);
-}
-
-void BM_Catalogue100Values(benchmark::State& state) { catalogueAnalysis(state, 100); }
+void BM_Catalogue100Values(benchmark::State& state) { extendedAnalysis(state, 100, true); }
 BENCHMARK(BM_Catalogue100Values)->Unit(benchmark::kMillisecond);
 
-void BM_Catalogue500Values(benchmark::State& state) { catalogueAnalysis(state, 500); }
+void BM_Catalogue500Values(benchmark::State& state) { extendedAnalysis(state, 500, true); }
 BENCHMARK(BM_Catalogue500Values)->Unit(benchmark::kMillisecond);
 
 // 100 hydrological years of 15-minute values, as agencies publish them: some 3.5

@@ -17,7 +17,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool isMain(const CatalogueEntry& e) { return findCatalogueEntry(e.key) - &catalogue()[0] < kMethodCount; }
+bool isMain(const CatalogueEntry& e) {
+    return findCatalogueEntry(e.key) - &catalogue()[0] < kMethodCount;
+}
 
 // The number, null when not finite (nlohmann writes those as null too).
 Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
@@ -25,7 +27,8 @@ Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 // The warnings of a fit as {"code", "message"}.
 std::vector<std::pair<std::string, std::string>> warningsOf(const CatalogueFigures& f, char sep) {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const FitWarning& w : f.fitWarnings) out.emplace_back(warningCode(w.kind), describe(w, sep));
+    for (const FitWarning& w : f.fitWarnings)
+        out.emplace_back(warningCode(w.kind), describe(w, sep));
     if (!f.extendedWarnings.empty()) {
         for (const ExtendedWarning& w : f.extendedWarnings)
             out.emplace_back(warningCode(w.kind), describe(w, sep));
@@ -56,7 +59,8 @@ Json entryJson(const CatalogueFitResult& r, char sep) {
     }
     const CatalogueFigures& f = *r.figures;
     Json parameters = Json::object();
-    for (int i = 0; i < e.parameterCount; ++i) parameters[e.parameterNames[i]] = number(f.parameters[i]);
+    for (int i = 0; i < e.parameterCount; ++i)
+        parameters[e.parameterNames[i]] = number(f.parameters[i]);
     j["parameters"] = parameters;
     Json quantiles = Json::array();
     Json limits = Json::array();
@@ -71,9 +75,12 @@ Json entryJson(const CatalogueFitResult& r, char sep) {
     j["aic"] = number(f.criteria ? f.criteria->aic : nan);
     j["bic"] = number(f.criteria ? f.criteria->bic : nan);
     if (f.criteriaUnavailable) j["criteriaUnavailable"] = describe(*f.criteriaUnavailable, sep);
-    j["fit"] = Json{{"ks", number(f.fit.ks)},     {"ksP", number(f.fit.ksP)},
-                    {"ad", number(f.fit.ad)},     {"adP", number(f.fit.adP)},
-                    {"ppcc", number(f.fit.ppcc)}, {"ppccP", number(f.fit.ppccP)},
+    j["fit"] = Json{{"ks", number(f.fit.ks)},
+                    {"ksP", number(f.fit.ksP)},
+                    {"ad", number(f.fit.ad)},
+                    {"adP", number(f.fit.adP)},
+                    {"ppcc", number(f.fit.ppcc)},
+                    {"ppccP", number(f.fit.ppccP)},
                     {"rank", f.rank}};
     Json warnings = Json::array();
     for (const auto& [code, message] : warningsOf(f, sep))

@@ -27,7 +27,8 @@ std::string catalogueCsvColumns(const std::vector<std::string>& keys);
 void appendCatalogueCsv(std::string& row, const CatalogueResult& catalogue, int j);
 
 // The sections of the text output, each after a blank line.
-void appendCatalogueText(std::string& text, const CatalogueResult& catalogue, char decimalSeparator);
+void appendCatalogueText(std::string& text, const CatalogueResult& catalogue,
+                         char decimalSeparator);
 
 // "lmoments" and "distributions", each on its own line indented as the file's other
 // fields and ended by a comma; messages with decimalSeparator.

@@ -48,8 +48,7 @@ constexpr int kMaxThreads = 1024;
 // The options that tune the extended analysis; each takes a value.
 bool isExtendedOption(const std::string& name) {
     return name == "--plotting-position" || name == "--confidence" || name == "--replicates" ||
-           name == "--seed" || name == "--value" || name == "--limits" ||
-           name == "--distributions";
+           name == "--seed" || name == "--value" || name == "--limits" || name == "--distributions";
 }
 
 // A whole argument as a number of type T, with "." as the decimal point whatever the

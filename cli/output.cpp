@@ -114,7 +114,8 @@ void ResultWriter::end() {
 }
 
 std::string ResultWriter::renderText(const std::string& path, const AnalysisResult& result,
-                                     const ExtendedResult* extended, const CatalogueResult* catalogue) const {
+                                     const ExtendedResult* extended,
+                                     const CatalogueResult* catalogue) const {
     const DisplayTexts t = displayTexts(result, separator_);
     std::string text;  // the file's whole block, written at once
     text.reserve(1024);
@@ -171,7 +172,8 @@ std::string ResultWriter::renderText(const std::string& path, const AnalysisResu
 }
 
 std::string ResultWriter::renderCsv(const std::string& path, const AnalysisResult& result,
-                                    const ExtendedResult* extended, const CatalogueResult* catalogue) const {
+                                    const ExtendedResult* extended,
+                                    const CatalogueResult* catalogue) const {
     const SampleStats& s = result.stats;
     const bool sqrtEt = result.available(kSqrtEtMax);
     std::string statFields;  // count to alpha: the same on each of the file's rows
@@ -215,7 +217,8 @@ std::string ResultWriter::renderCsv(const std::string& path, const AnalysisResul
 }
 
 std::string ResultWriter::renderJson(const std::string& path, const AnalysisResult& result,
-                                     const ExtendedResult* extended, const CatalogueResult* catalogue) const {
+                                     const ExtendedResult* extended,
+                                     const CatalogueResult* catalogue) const {
     const SampleStats& s = result.stats;
     const bool sqrtEt = result.available(kSqrtEtMax);
     const auto& q = result.results.quantile;

@@ -73,11 +73,11 @@ public:
 
 private:
     std::string renderText(const std::string& path, const AnalysisResult& result,
-                          const ExtendedResult* extended, const CatalogueResult* catalogue) const;
+                           const ExtendedResult* extended, const CatalogueResult* catalogue) const;
     std::string renderCsv(const std::string& path, const AnalysisResult& result,
                           const ExtendedResult* extended, const CatalogueResult* catalogue) const;
     std::string renderJson(const std::string& path, const AnalysisResult& result,
-                          const ExtendedResult* extended, const CatalogueResult* catalogue) const;
+                           const ExtendedResult* extended, const CatalogueResult* catalogue) const;
 
     Format format_;
     std::ostream& out_;

@@ -215,9 +215,9 @@ constexpr CatalogueEntry entry(const char* key, const char* name, const char* di
                                std::array<const char*, kMaxParameters> symbols,
                                Fit (*fit)(const Sample&),
                                Fit (*refit)(const Sample&, const Parameters&) = nullptr) {
-    return {key,       name,           distribution,   estimator,           count,
-            names,     symbols,        fit,            &cdfAt<D>,           &survivalAt<D>,
-            &quantileAt<D>, &logLikelihoodAt<D>, refit};
+    return {key,     name, distribution, estimator,      count,          names,
+            symbols, fit,  &cdfAt<D>,    &survivalAt<D>, &quantileAt<D>, &logLikelihoodAt<D>,
+            refit};
 }
 
 constexpr std::array<const char*, kMaxParameters> kHosking = {"location", "scale", "shape"};

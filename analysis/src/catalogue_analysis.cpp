@@ -32,8 +32,9 @@ Statistics statistics(const CatalogueEntry& entry, const Parameters& p,
     Statistics st;
     double adSum = 0;
     for (int i = 0; i < n; ++i) {
+        // 1 − F keeps its digits below the median; above it the entry's own survival.
         const double f = entry.cdf(p, sorted[i]);
-        const double s = entry.survival(p, sorted[i]);
+        const double s = f < 0.5 ? 1 - f : entry.survival(p, sorted[i]);
         st.ks = std::max({st.ks, (i + 1) / nn - f, f - i / nn});
         adSum += (2 * i + 1) * std::log(f) + (2 * (n - i) - 1) * std::log(s);
     }
@@ -97,8 +98,8 @@ CatalogueFitResult mainFit(const CatalogueEntry& entry, Method m, const Analysis
     f.quantiles = r.results.quantile[m];
     const MethodExtended& me = *e.methods[m];
     f.limits = me.limits;
-    f.fit = {me.fit.ks, me.fit.ksP, me.fit.ad, me.fit.adP, me.fit.ppcc, me.fit.ppccP,
-             me.usedReplicates};
+    f.fit = {me.fit.ks,   me.fit.ksP,   me.fit.ad,        me.fit.adP,
+             me.fit.ppcc, me.fit.ppccP, me.usedReplicates};
     for (const ExtendedWarning& w : e.warnings)
         if (w.method == m) f.extendedWarnings.push_back(w);
     out.figures = std::move(f);
@@ -165,8 +166,7 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
     for (const std::string& key : o.keys)
         if (!findCatalogueEntry(key)) return "distribución desconocida: «" + key + "».";
     auto wanted = [&](const CatalogueEntry& entry) {
-        return o.keys.empty() ||
-               std::find(o.keys.begin(), o.keys.end(), entry.key) != o.keys.end();
+        return o.keys.empty() || std::find(o.keys.begin(), o.keys.end(), entry.key) != o.keys.end();
     };
 
     CatalogueResult out;
@@ -216,8 +216,7 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
     if (k > 0) {
         ThreadPool pool(o.threads);
         pool.parallelForBlocks(
-            static_cast<std::size_t>(total), 4,
-            [&](std::size_t begin, std::size_t end, unsigned) {
+            static_cast<std::size_t>(total), 4, [&](std::size_t begin, std::size_t end, unsigned) {
                 std::mt19937_64 rng(o.seed);
                 rng.discard(static_cast<unsigned long long>(begin) * (n + 1));
                 std::vector<double> u(n), values(n), replicateScores;
@@ -262,14 +261,14 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
             for (int t = 0; t < kPeriodCount; ++t) reps[t].values.push_back(rep.quantiles[t]);
         }
         auto pValue = [used](int count) { return used > 0 ? (1.0 + count) / (1.0 + used) : kNaN; };
-        f.fit = {obs.ks, pValue(ks), obs.ad, std::isinf(obs.ad) ? 0 : pValue(ad),
+        f.fit = {obs.ks,   pValue(ks),   obs.ad, std::isinf(obs.ad) ? 0 : pValue(ad),
                  obs.ppcc, pValue(ppcc), used};
         // Limits from fewer than half the replicates would speak for a biased few.
         if (2 * used < total) continue;
         for (int t = 0; t < kPeriodCount; ++t)
-            f.limits[t] = detail::bootstrapLimits(std::move(reps[t]), f.quantiles[t], kNaN, kNaN,
-                                                  o.confidenceLevel,
-                                                  BootstrapInterval::BiasCorrected, false);
+            f.limits[t] =
+                detail::bootstrapLimits(std::move(reps[t]), f.quantiles[t], kNaN, kNaN,
+                                        o.confidenceLevel, BootstrapInterval::BiasCorrected, false);
     }
 
     for (std::size_t i = 0; i < all.size(); ++i)

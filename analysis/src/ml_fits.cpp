@@ -62,8 +62,7 @@ void addShapeWarning(std::vector<FitWarning>& warnings, double k, std::size_t n)
 }  // namespace
 
 Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double>& values,
-                                                        const GevDistribution& start,
-                                                        bool nearby) {
+                                                        const GevDistribution& start, bool nearby) {
     if (values.size() < 4)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
     const double c = start.location();

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue_analysis.h"
 #include "orvalia/extended.h"
+#include "orvalia/lmoment_fits.h"
+#include "orvalia/ml_fits.h"
 
 namespace {
 
@@ -122,7 +125,9 @@ TEST(CatalogueAnalysis, RankedByAicAcrossTheWholeCatalogue) {
     for (std::size_t k = 2; k < byRank.size(); ++k) {
         const auto& before = byRank[k - 1]->criteria;
         const auto& after = byRank[k]->criteria;
-        if (after) EXPECT_TRUE(before && before->aic <= after->aic) << k;
+        if (after) {
+            EXPECT_TRUE(before && before->aic <= after->aic) << k;
+        }
     }
     // This record has observations below the lower bounds of GPA and Weibull fitted
     // by L-moments: they come last.
@@ -137,7 +142,35 @@ TEST(CatalogueAnalysis, RankedByAicAcrossTheWholeCatalogue) {
     EXPECT_STREQ(some.fits[2].entry->key, "sqrtet-ml");
     EXPECT_EQ(some.fits[1].figures->rank, all.fits[4].figures->rank);
     for (int j = 0; j < kPeriodCount; ++j)
-        EXPECT_TRUE(same(some.fits[1].figures->limits[j].upper, all.fits[4].figures->limits[j].upper));
+        EXPECT_TRUE(
+            same(some.fits[1].figures->limits[j].upper, all.fits[4].figures->limits[j].upper));
+}
+
+// A replicate's GEV maximum likelihood, searched from the data's own optimum, finds
+// the optimum the full search from its L-moment fit finds.
+TEST(CatalogueAnalysis, GevMlFromANearbyStartFindsTheSameOptimum) {
+    const AnalysisResult r = example("caudales-rio.txt");
+    const GevDistribution data =
+        fitGevMl(r.sample.values, fitGevLMoments(sampleLMoments(r.sample.values)).value())
+            .value()
+            .distribution;
+    const CatalogueEntry& entry = *findCatalogueEntry("gev-ml");
+    const Parameters p = {data.location(), data.scale(), data.shape()};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> uniform(0.001, 0.999);
+    for (int replicate = 0; replicate < 20; ++replicate) {
+        std::vector<double> values;
+        for (int i = 0; i < r.stats.count; ++i) values.push_back(entry.quantile(p, uniform(rng)));
+        const auto full = fitGevMl(values, fitGevLMoments(sampleLMoments(values)).value());
+        const auto nearby = fitGevMl(values, data, true);
+        ASSERT_TRUE(full && nearby) << replicate;
+        EXPECT_NEAR(nearby.value().logLikelihood, full.value().logLikelihood, 1e-9) << replicate;
+        const GevDistribution& a = nearby.value().distribution;
+        const GevDistribution& b = full.value().distribution;
+        EXPECT_NEAR(a.location(), b.location(), 1e-5 * b.scale()) << replicate;
+        EXPECT_NEAR(a.scale(), b.scale(), 1e-5 * b.scale()) << replicate;
+        EXPECT_NEAR(a.shape(), b.shape(), 1e-5) << replicate;
+    }
 }
 
 TEST(CatalogueAnalysis, KeysOfAList) {
