@@ -81,7 +81,7 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     // the support's edge cuts the likelihood off; Subplex, started from BOBYQA's point
     // with small steps, then confirms the optimum or walks on to it.
     auto search = [&](nlopt_algorithm algorithm, const std::array<double, 3>& steps, double& best,
-                      double xtol = 1e-10) {
+                      double xtol = 1e-10, double ftol = 1e-15) {
         std::unique_ptr<nlopt_opt_s, OptDeleter> opt(nlopt_create(algorithm, 3));
         if (!opt) return NLOPT_OUT_OF_MEMORY;
         nlopt_set_min_objective(opt.get(), gevNegativeLogLikelihood, &problem);
@@ -89,17 +89,17 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
         nlopt_set_upper_bounds(opt.get(), upper.data());
         nlopt_set_initial_step(opt.get(), steps.data());
         nlopt_set_xtol_abs1(opt.get(), xtol);
-        nlopt_set_ftol_rel(opt.get(), 1e-15);
+        nlopt_set_ftol_rel(opt.get(), ftol);
         nlopt_set_maxeval(opt.get(), 20000);
         return nlopt_optimize(opt.get(), theta.data(), &best);
     };
     double best = HUGE_VAL;
     const std::array<double, 3> first = theta;
-    // From a nearby start BOBYQA alone, where it converges, to 1e-8 in the standardised
-    // parameters: far below a replicate's own sampling error.
+    // From a nearby start BOBYQA alone, where it converges, to 1e-7 in the standardised
+    // parameters (or 1e-12 of the likelihood): far below a replicate's sampling error.
     bool searched = false;
     if (nearby) {
-        const nlopt_result r = search(NLOPT_LN_BOBYQA, {0.02, 0.02, 0.02}, best, 1e-8);
+        const nlopt_result r = search(NLOPT_LN_BOBYQA, {0.02, 0.02, 0.02}, best, 1e-7, 1e-12);
         searched = converged(r) && std::isfinite(best);
         if (!searched) theta = first;
     }

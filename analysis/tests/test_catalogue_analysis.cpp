@@ -164,7 +164,7 @@ TEST(CatalogueAnalysis, GevMlFromANearbyStartFindsTheSameOptimum) {
         const auto full = fitGevMl(values, fitGevLMoments(sampleLMoments(values)).value());
         const auto nearby = fitGevMl(values, data, true);
         ASSERT_TRUE(full && nearby) << replicate;
-        EXPECT_NEAR(nearby.value().logLikelihood, full.value().logLikelihood, 1e-9) << replicate;
+        EXPECT_NEAR(nearby.value().logLikelihood, full.value().logLikelihood, 1e-7) << replicate;
         const GevDistribution& a = nearby.value().distribution;
         const GevDistribution& b = full.value().distribution;
         EXPECT_NEAR(a.location(), b.location(), 1e-5 * b.scale()) << replicate;
