@@ -205,7 +205,7 @@ Fit refitEv1Ml(const Sample& s, const Parameters& p) {
 Fit refitSqrtEtMl(const Sample& s, const Parameters& p) {
     const auto start = build<SqrtEtPublishedDistribution>(p);
     if (!start) return unavailable(Reason::ParametersNotFinite);
-    return fitted(fitSqrtEtPublishedMl(s.values, *start));
+    return fitted(fitSqrtEtPublishedMl(s.values, *start, true));
 }
 
 template <typename D>

@@ -165,7 +165,7 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
 }
 
 Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
-    const std::vector<double>& values, const SqrtEtPublishedDistribution& start) {
+    const std::vector<double>& values, const SqrtEtPublishedDistribution& start, bool nearby) {
     if (values.size() < 2)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
     for (double x : values)
@@ -183,23 +183,29 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         }
         return -(n * std::log(n / h) + n * std::log(alpha / 2) - t - n);
     };
-    // A coarse scan over e^±8 around the start for the best basin, then Brent's method in it.
-    constexpr int kSteps = 64;
-    constexpr double kReach = 8;
+    // A coarse scan over e^±8 around the start for the best basin (from a nearby start
+    // over e^±1 first), then Brent's method in it.
     const double centre = std::log(start.alpha());
-    const double step = 2 * kReach / kSteps;
+    int steps = 0;
+    double reach = 0;
     int bestStep = 0;
-    double bestValue = HUGE_VAL;
-    for (int i = 0; i <= kSteps; ++i) {
-        const double v = profile(centre - kReach + i * step);
-        if (v < bestValue) {
-            bestValue = v;
-            bestStep = i;
+    auto scan = [&](int count, double over) {
+        steps = count;
+        reach = over;
+        bestStep = 0;
+        double bestValue = HUGE_VAL;
+        for (int i = 0; i <= count; ++i) {
+            const double v = profile(centre - over + i * (2 * over / count));
+            if (v < bestValue) {
+                bestValue = v;
+                bestStep = i;
+            }
         }
-    }
-    if (!std::isfinite(bestValue) || bestStep == 0 || bestStep == kSteps)
-        return unavailable(Reason::NoConvergence);
-    const double from = centre - kReach + (bestStep - 1) * step;
+        return std::isfinite(bestValue) && bestStep > 0 && bestStep < count;
+    };
+    if (!(nearby && scan(8, 1)) && !scan(64, 8)) return unavailable(Reason::NoConvergence);
+    const double step = 2 * reach / steps;
+    const double from = centre - reach + (bestStep - 1) * step;
     std::uintmax_t iterations = 200;
     const auto found = boost::math::tools::brent_find_minima(
         profile, from, from + 2 * step, std::numeric_limits<double>::digits / 2, iterations);

@@ -41,7 +41,10 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
 // SQRT-ET max, published form: for a given α the likelihood is greatest at
 // κ = n / Σ(1 + t_i)e^(−t_i), t_i = √(αx_i); the profile likelihood of ln α is then
 // maximised by Brent's method. All values must be positive.
+// A nearby start (a bootstrap replicate's, from the data's own fit) first looks for the
+// basin within e^±1 of its α.
 Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
-    const std::vector<double>& values, const SqrtEtPublishedDistribution& start);
+    const std::vector<double>& values, const SqrtEtPublishedDistribution& start,
+    bool nearby = false);
 
 }  // namespace orvalia
