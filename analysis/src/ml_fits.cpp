@@ -126,38 +126,42 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
 }
 
 Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
-                                                           const GumbelDistribution& start) {
+                                                           const GumbelDistribution&) {
     if (values.size() < 2)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
-    const double low = *std::min_element(values.begin(), values.end());
     const double n = static_cast<double>(values.size());
-    // Values measured from the smallest, so that no weight e^(−u/α) overflows.
-    std::vector<double> u;
-    u.reserve(values.size());
-    for (double x : values) u.push_back(x - low);
-    const double meanU = std::accumulate(u.begin(), u.end(), 0.0) / n;
-    if (!(meanU > 0)) return unavailable(Reason::NoVariation);
-    auto score = [&](double a) {
-        double w = 0, uw = 0;
-        for (double v : u) {
-            const double e = std::exp(-v / a);
-            w += e;
-            uw += v * e;
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    const double low = *lo;
+    if (!(*hi > low)) return unavailable(Reason::NoVariation);
+    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / n;
+    // Σ x·e^(−x/α) / Σ e^(−x/α) with the values measured from the smallest, so that
+    // no weight overflows.
+    auto weighted = [&](double alpha, double& sumE) {
+        double sumXE = 0;
+        sumE = 0;
+        for (double x : values) {
+            const double e = std::exp(-(x - low) / alpha);
+            sumE += e;
+            sumXE += (x - low) * e;
         }
-        return a - meanU + uw / w;
+        return sumXE / sumE + low;
     };
-    double a0 = start.scale() / 100;
-    double a1 = start.scale() * 100;
-    if (!(score(a0) < 0) || !(score(a1) > 0)) return unavailable(Reason::NoConvergence);
+    auto score = [&](double alpha) {
+        double sumE = 0;
+        return alpha - mean + weighted(alpha, sumE);
+    };
+    // The root lies between a millionth and ten times the span whatever the values.
+    const double span = *hi - low;
+    if (!(score(span * 1e-6) < 0) || !(score(span * 10) > 0))
+        return unavailable(Reason::NoConvergence);
     std::uintmax_t iterations = 200;
-    const auto span = boost::math::tools::toms748_solve(
-        score, a0, a1, boost::math::tools::eps_tolerance<double>(52), iterations,
-        detail::MathPolicy());
+    const auto root = boost::math::tools::toms748_solve(
+        score, span * 1e-6, span * 10, boost::math::tools::eps_tolerance<double>(50), iterations);
     if (iterations >= 200) return unavailable(Reason::NoConvergence);
-    const double a = (span.first + span.second) / 2;
-    double w = 0;
-    for (double v : u) w += std::exp(-v / a);
-    const auto d = GumbelDistribution::make(low - a * std::log(w / n), a);
+    const double a = (root.first + root.second) / 2;
+    double sumE = 0;
+    weighted(a, sumE);
+    const auto d = GumbelDistribution::make(low - a * std::log(sumE / n), a);
     if (!d) return unavailable(Reason::ParametersNotFinite);
     const auto l = logLikelihood(*d, values);
     if (!l) return l.error();

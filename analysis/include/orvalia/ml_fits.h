@@ -34,7 +34,8 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
                                                         bool nearby = false);
 
 // EV1: the scale from the likelihood equation α = x̄ − Σx·e^(−x/α) / Σe^(−x/α) by TOMS 748
-// root finding, the location then in closed form.
+// root finding between 1e-6 and 10 times the values' span (no start is needed), the
+// location then in closed form.
 Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
                                                            const GumbelDistribution& start);
 
