@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 #include "orvalia/analysis.h"
 #include "orvalia/dist_ev1.h"
@@ -191,21 +192,18 @@ Fit fitSqrtEtMlEntry(const Sample& s) {
     return fitted(fitSqrtEtPublishedMl(s.values, *start));
 }
 
-// Maximum likelihood from a given start.
-Fit refitGevMl(const Sample& s, const Parameters& p) {
-    const auto start = build<GevDistribution>(p);
+// Maximum likelihood from a given start: a bootstrap replicate's, from the data's own
+// fit, near the replicate's optimum.
+template <typename D>
+Fit refitMl(const Sample& s, const Parameters& p) {
+    const auto start = build<D>(p);
     if (!start) return unavailable(Reason::ParametersNotFinite);
-    return fitted(fitGevMl(s.values, *start, true));
-}
-Fit refitEv1Ml(const Sample& s, const Parameters& p) {
-    const auto start = build<GumbelDistribution>(p);
-    if (!start) return unavailable(Reason::ParametersNotFinite);
-    return fitted(fitEv1Ml(s.values, *start));
-}
-Fit refitSqrtEtMl(const Sample& s, const Parameters& p) {
-    const auto start = build<SqrtEtPublishedDistribution>(p);
-    if (!start) return unavailable(Reason::ParametersNotFinite);
-    return fitted(fitSqrtEtPublishedMl(s.values, *start, true));
+    if constexpr (std::is_same_v<D, GevDistribution>)
+        return fitted(fitGevMl(s.values, *start, true));
+    else if constexpr (std::is_same_v<D, GumbelDistribution>)
+        return fitted(fitEv1Ml(s.values, *start));
+    else
+        return fitted(fitSqrtEtPublishedMl(s.values, *start, true));
 }
 
 template <typename D>
@@ -237,11 +235,11 @@ const std::array<CatalogueEntry, kCatalogueSize> kCatalogue = {
     entry<GevDistribution>("gev-lmom", "GEV (momentos L)", "gev", "lmoments", 3, kHosking,
                            kXiAlphaK, fitByLMoments<GevDistribution, fitGevLMoments>),
     entry<GevDistribution>("gev-ml", "GEV (máxima verosimilitud)", "gev", "ml", 3, kHosking,
-                           kXiAlphaK, fitGevMlEntry, refitGevMl),
+                           kXiAlphaK, fitGevMlEntry, refitMl<GevDistribution>),
     entry<GumbelDistribution>("ev1-lmom", "Gumbel EV1 (momentos L)", "ev1", "lmoments", 2, kTwo,
                               kXiAlpha, fitByLMoments<GumbelDistribution, fitEv1LMoments>),
     entry<GumbelDistribution>("ev1-ml", "Gumbel EV1 (máxima verosimilitud)", "ev1", "ml", 2, kTwo,
-                              kXiAlpha, fitEv1MlEntry, refitEv1Ml),
+                              kXiAlpha, fitEv1MlEntry, refitMl<GumbelDistribution>),
     entry<GloDistribution>("glo-lmom", "Logística generalizada (momentos L)", "glo", "lmoments", 3,
                            kHosking, kXiAlphaK, fitByLMoments<GloDistribution, fitGloLMoments>),
     entry<GnoDistribution>("gno-lmom", "Normal generalizada (momentos L)", "gno", "lmoments", 3,
@@ -257,7 +255,7 @@ const std::array<CatalogueEntry, kCatalogueSize> kCatalogue = {
                                        fitSqrtEtCvEntry),
     entry<SqrtEtPublishedDistribution>("sqrtet-ml", "SQRT-ET max publicada (máxima verosimilitud)",
                                        "sqrtet", "ml", 2, kSqrtEt, kKappaAlpha, fitSqrtEtMlEntry,
-                                       refitSqrtEtMl),
+                                       refitMl<SqrtEtPublishedDistribution>),
 };
 
 }  // namespace
