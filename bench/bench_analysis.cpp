@@ -16,6 +16,7 @@
 
 #include "draws.h"
 #include "orvalia/analysis.h"
+#include "orvalia/catalogue_analysis.h"
 #include "orvalia/extended.h"
 #include "orvalia/records.h"
 #include "orvalia/sample.h"
@@ -131,7 +132,9 @@ BENCHMARK(BM_SplitAndParse1000Lines);
 
 // The extended analysis (observed data, limits, fit with a 1000-replicate parametric
 // bootstrap for each method) of an analysed file; the plain analysis is not timed.
-void extendedAnalysis(benchmark::State& state, int values) {
+// With the catalogue: every other entry's own 1000-replicate bootstrap beside it, on
+// one thread, as --extended gives them.
+void extendedAnalysis(benchmark::State& state, int values, bool withCatalogue = false) {
     const auto analysed = orvalia::analyzeData(gumbelFile(values, kSeed));
     if (!analysed.ok() || !analysed.value().complete()) {
         state.SkipWithError("the generated file does not give all three methods");
@@ -142,6 +145,10 @@ void extendedAnalysis(benchmark::State& state, int values) {
     for (auto _ : state) {
         auto extended = orvalia::analyzeExtended(analysed.value(), options);
         benchmark::DoNotOptimize(extended);
+        if (!withCatalogue) continue;
+        auto catalogue = orvalia::analyzeCatalogue(analysed.value(), extended.value(),
+                                                   orvalia::catalogueOptions(options, 1));
+        benchmark::DoNotOptimize(catalogue);
     }
     state.SetItemsProcessed(state.iterations() * options.replicates);
 }
@@ -199,6 +206,12 @@ BENCHMARK(BM_SquareRootsThreads1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SquareRootsThreads4(benchmark::State& state) { squareRootsOnThreads(state, 4); }
 BENCHMARK(BM_SquareRootsThreads4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Catalogue100Values(benchmark::State& state) { extendedAnalysis(state, 100, true); }
+BENCHMARK(BM_Catalogue100Values)->Unit(benchmark::kMillisecond);
+
+void BM_Catalogue500Values(benchmark::State& state) { extendedAnalysis(state, 500, true); }
+BENCHMARK(BM_Catalogue500Values)->Unit(benchmark::kMillisecond);
 
 // 100 hydrological years of 15-minute values, as agencies publish them: some 3.5
 // million lines "1900-10-01 00:15;23.457" under a header, 84 MB.

@@ -36,6 +36,7 @@
 #include "orvalia/distributions.h"
 #include "orvalia/extended.h"
 #include "orvalia/likelihood_fits.h"
+#include "orvalia/ml_fits.h"
 
 namespace {
 
@@ -148,14 +149,18 @@ SampleOutcome runSample(const Model& model, int n, int replicates, std::uint64_t
     // AIC of maximum-likelihood fits of the three families on the same sample.
     const std::vector<double>& x = r.value().sample.values;
     std::array<double, kMethodCount> aic{NAN, NAN, NAN};
-    if (const auto g = gumbelByLikelihood(x)) aic[kGumbel] = 4 - 2 * logLikelihood(*g, x);
+    auto aicOf = [&](const auto& d) {
+        const auto c = informationCriteria(d, x);
+        return c ? c.value().aic : HUGE_VAL;
+    };
+    if (e.gumbel)
+        if (const auto g = fitEv1Ml(x, *e.gumbel)) aic[kGumbel] = aicOf(g.value().distribution);
     if (e.lpiiiModel)
-        if (const auto l = logPearson3ByLikelihood(x, *e.lpiiiModel))
-            aic[kLogPearson3] = 6 - 2 * logLikelihood(*l, x);
+        if (const auto l = logPearson3ByLikelihood(x, *e.lpiiiModel)) aic[kLogPearson3] = aicOf(*l);
     if (e.sqrtEtMaxModel || e.sqrtEtMax)
         if (const auto q =
                 sqrtEtMaxByLikelihood(x, e.sqrtEtMaxModel ? *e.sqrtEtMaxModel : *e.sqrtEtMax))
-            aic[kSqrtEtMax] = 4 - 2 * logLikelihood(*q, x);
+            aic[kSqrtEtMax] = aicOf(*q);
     const auto ranks = rankByCriterion(aic, {true, true, true});
     for (int m = 0; m < kMethodCount; ++m)
         if (ranks[m] == 1) out.first[3] = m;

@@ -48,7 +48,7 @@ constexpr int kMaxThreads = 1024;
 // The options that tune the extended analysis; each takes a value.
 bool isExtendedOption(const std::string& name) {
     return name == "--plotting-position" || name == "--confidence" || name == "--replicates" ||
-           name == "--seed" || name == "--value" || name == "--limits";
+           name == "--seed" || name == "--value" || name == "--limits" || name == "--distributions";
 }
 
 // A whole argument as a number of type T, with "." as the decimal point whatever the
@@ -270,7 +270,16 @@ std::string helpText() {
            "                    Log-Pearson III) o formula (fórmulas publicadas de Gumbel y\n"
            "                    Log-Pearson III, que suponen conocida la asimetría;\n"
            "                    SQRT-ET max sigue con el bootstrap)\n"
-           "                    Estas seis opciones solo se usan con --extended.\n"
+           "  --distributions all|LISTA\n"
+           "                    distribuciones del catálogo que se ajustan y se muestran,\n"
+           "                    con sus cuantiles, límites, bondad del ajuste, AIC, BIC y\n"
+           "                    puesto por AIC: all (por omisión) o claves separadas por\n"
+           "                    comas: gumbel, lpiii, sqrtEtMax (los tres métodos\n"
+           "                    principales), gev-lmom, gev-ml, ev1-lmom, ev1-ml, glo-lmom,\n"
+           "                    gno-lmom, pe3-lmom, gpa-lmom, wei-lmom, sqrtet-cv, sqrtet-ml\n"
+           "                    (-lmom: momentos L; -ml: máxima verosimilitud; -cv:\n"
+           "                    polinomios del coeficiente de variación)\n"
+           "                    Estas siete opciones solo se usan con --extended.\n"
            "\n"
            "Opciones de lectura de las series diarias (o de intervalos menores):\n"
            "  --water-year-start MES\n"
@@ -399,10 +408,16 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         } else if (isReadingOption(name)) {
             if (const auto bad = takeReadingOption(name, value, options.read))
                 return usageError(*bad);
+        } else if (name == "--distributions") {
+            auto keys = catalogueKeys(value);
+            if (!keys) return usageError(keys.error());
+            options.extended.distributions = std::move(keys).value();
         } else if (const auto bad = takeExtendedOption(name, value, options.extended.options)) {
             return usageError(*bad);
         }
     }
+    if (options.extended.distributions.empty())
+        options.extended.distributions = catalogueKeys("all").value();
     if (const auto tuning = std::find_if(named.begin(), named.end(), isExtendedOption);
         !options.extended.enabled && tuning != named.end())
         return usageError(*tuning + " solo se usa con --extended.");
@@ -423,6 +438,20 @@ std::optional<ExtendedResult> extendedAnalysis(const AnalysisResult& result,
     auto extended = analyzeExtended(result, args.options);
     if (!extended) return std::nullopt;
     return std::move(extended).value();
+}
+
+// The catalogue beside an extended analysis; its bootstrap takes the --threads of a
+// single file, the files of a batch taking them otherwise.
+std::optional<CatalogueResult> catalogueAnalysis(const AnalysisResult& result,
+                                                 const std::optional<ExtendedResult>& extended,
+                                                 const Options& options) {
+    if (!extended) return std::nullopt;
+    const bool single = options.dataFiles.size() == 1 && !options.fileList;
+    CatalogueOptions o = catalogueOptions(options.extended.options, single ? options.threads : 1);
+    o.keys = options.extended.distributions;
+    auto catalogue = analyzeCatalogue(result, *extended, o);
+    if (!catalogue) return std::nullopt;
+    return std::move(catalogue).value();
 }
 
 // Saves the report of a result, never in place of one of the data files, whatever
@@ -467,7 +496,9 @@ FileOutcome analyseFile(const std::string& path, const Options& options, const R
                             '\n';
     }
     const auto extended = extendedAnalysis(result.value(), options.extended);
-    outcome.block = writer.render(path, result.value(), extended ? &*extended : nullptr);
+    const auto catalogue = catalogueAnalysis(result.value(), extended, options);
+    outcome.block = writer.render(path, result.value(), extended ? &*extended : nullptr,
+                                  catalogue ? &*catalogue : nullptr);
     if (options.reportPath)
         outcome.report =
             buildReport(displayTexts(result.value(), decimalSeparator).grid, decimalSeparator);
@@ -509,7 +540,8 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     }
 
     const Options& options = parsed.options;
-    ResultWriter writer(options.format, out, decimalSeparator, options.extended.enabled);
+    ResultWriter writer(options.format, out, decimalSeparator, options.extended.enabled,
+                        options.extended.distributions);
     writer.begin();
     bool anyFailed = false;
     // The files are analysed and rendered on the pool, and written in their order as

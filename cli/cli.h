@@ -20,6 +20,8 @@ enum class Format { Text, Csv, Json };
 struct ExtendedArgs {
     bool enabled = false;
     ExtendedOptions options;
+    // --distributions: the catalogue's entries shown, in its order (default: all).
+    std::vector<std::string> distributions;
 };
 
 struct Options {

@@ -11,10 +11,6 @@
 
 namespace orvalia::cli {
 
-namespace {
-
-// A table for reading: the first column left-aligned, the others right-aligned,
-// each as wide as its widest cell, two spaces apart.
 void appendTable(std::string& text, const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
@@ -40,6 +36,8 @@ void appendTable(std::string& text, const std::vector<std::vector<std::string>>&
 std::string patterned(double v, std::string_view pattern, char sep) {
     return std::isfinite(v) ? formatNumber(v, pattern, sep) : std::string();
 }
+
+namespace {
 
 // The criterion with two decimals, "∞" when a value lies outside the model's range.
 std::string criterionText(double v, char sep) {

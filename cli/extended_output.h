@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orvalia/extended.h"
 
@@ -22,6 +23,12 @@ namespace orvalia::cli {
 inline constexpr std::string_view kCsvExtendedColumns =
     ",gumbelLower,gumbelUpper,lpiiiLower,lpiiiUpper,sqrtEtMaxLower,sqrtEtMaxUpper,"
     "rankCriterion,gumbelRankValue,lpiiiRankValue,sqrtEtMaxRankValue";
+
+// A table for reading: the first column left-aligned, the others right-aligned,
+// each as wide as its widest cell, two spaces apart.
+void appendTable(std::string& text, const std::vector<std::vector<std::string>>& rows);
+// v in the pattern, empty when not finite.
+std::string patterned(double v, std::string_view pattern, char decimalSeparator);
 
 // The sections of the text output, each after a blank line.
 void appendExtendedText(std::string& text, const AnalysisResult& result,

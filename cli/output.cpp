@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "catalogue_output.h"
 #include "checks_output.h"
 #include "extended_output.h"
 #include "orvalia/numfmt.h"
@@ -88,19 +89,21 @@ std::string jsonString(std::string_view text) {
 
 void ResultWriter::begin() {
     if (format_ == Format::Csv)
-        out_ << kCsvHeader << (extended_ ? kCsvExtendedColumns : std::string_view()) << '\n';
+        out_ << kCsvHeader << (extended_ ? kCsvExtendedColumns : std::string_view())
+             << (extended_ ? catalogueCsvColumns(catalogueKeys_) : std::string()) << '\n';
     if (format_ == Format::Json) out_ << '[';
 }
 
 std::string ResultWriter::render(const std::string& path, const AnalysisResult& result,
-                                 const ExtendedResult* extended) const {
+                                 const ExtendedResult* extended,
+                                 const CatalogueResult* catalogue) const {
     switch (format_) {
         case Format::Text:
-            return renderText(path, result, extended);
+            return renderText(path, result, extended, catalogue);
         case Format::Csv:
-            return renderCsv(path, result, extended);
+            return renderCsv(path, result, extended, catalogue);
         case Format::Json:
-            return renderJson(path, result, extended);
+            return renderJson(path, result, extended, catalogue);
     }
     return {};
 }
@@ -119,7 +122,8 @@ void ResultWriter::end() {
 }
 
 std::string ResultWriter::renderText(const std::string& path, const AnalysisResult& result,
-                                     const ExtendedResult* extended) const {
+                                     const ExtendedResult* extended,
+                                     const CatalogueResult* catalogue) const {
     const DisplayTexts t = displayTexts(result, separator_);
     std::string text;  // the file's whole block, written at once
     text.reserve(1024);
@@ -174,11 +178,13 @@ std::string ResultWriter::renderText(const std::string& path, const AnalysisResu
         appendExtendedText(text, result, *extended, separator_);
         appendChecksText(text, recordChecks(result, *extended), separator_);
     }
+    if (catalogue) appendCatalogueText(text, *catalogue, separator_);
     return text;
 }
 
 std::string ResultWriter::renderCsv(const std::string& path, const AnalysisResult& result,
-                                    const ExtendedResult* extended) const {
+                                    const ExtendedResult* extended,
+                                    const CatalogueResult* catalogue) const {
     const SampleStats& s = result.stats;
     const bool sqrtEt = result.available(kSqrtEtMax);
     std::string statFields;  // count to alpha: the same on each of the file's rows
@@ -215,13 +221,15 @@ std::string ResultWriter::renderCsv(const std::string& path, const AnalysisResul
         rows += ',';
         appendCsvNumber(rows, result.averages[j]);
         if (extended) appendCsvLimits(rows, *extended, j);
+        if (catalogue) appendCatalogueCsv(rows, *catalogue, j);
         rows += '\n';
     }
     return rows;
 }
 
 std::string ResultWriter::renderJson(const std::string& path, const AnalysisResult& result,
-                                     const ExtendedResult* extended) const {
+                                     const ExtendedResult* extended,
+                                     const CatalogueResult* catalogue) const {
     const SampleStats& s = result.stats;
     const bool sqrtEt = result.available(kSqrtEtMax);
     const auto& q = result.results.quantile;
@@ -272,6 +280,7 @@ std::string ResultWriter::renderJson(const std::string& path, const AnalysisResu
         j += extendedJsonFields(result, *extended, separator_);
         j += checksJsonField(recordChecks(result, *extended));
     }
+    if (catalogue) j += catalogueJsonFields(*catalogue, separator_);
     j += "    \"periods\": [\n";
     for (int p = 0; p < kPeriodCount; ++p) {
         j += "      {\"returnPeriod\": ";

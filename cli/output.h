@@ -14,15 +14,18 @@
 // A method that could not be fitted leaves its cells (and the average's) blank in
 // text, empty in csv and null in json; json also names it, with its reason, in
 // "unavailable", and lists the result's "warnings".
-// With --extended each format adds the extended analysis (extended_output.h).
+// With --extended each format adds the extended analysis (extended_output.h) and the
+// catalogue of distributions (catalogue_output.h).
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli.h"
 #include "orvalia/analysis.h"
+#include "orvalia/catalogue_analysis.h"
 #include "orvalia/extended.h"
 
 namespace orvalia::cli {
@@ -44,34 +47,43 @@ class ResultWriter {
 public:
     // decimalSeparator: of the text output and of the messages in json. extended:
     // every file comes with its extended analysis (the csv header says so).
-    ResultWriter(Format format, std::ostream& out, char decimalSeparator, bool extended = false)
-        : format_(format), out_(out), separator_(decimalSeparator), extended_(extended) {}
+    // catalogueKeys: with extended, the catalogue's entries every file comes with.
+    ResultWriter(Format format, std::ostream& out, char decimalSeparator, bool extended = false,
+                 std::vector<std::string> catalogueKeys = {})
+        : format_(format),
+          out_(out),
+          separator_(decimalSeparator),
+          extended_(extended),
+          catalogueKeys_(std::move(catalogueKeys)) {}
     void begin();
     // Renders and writes one file's block after those before it.
     void write(const std::string& path, const AnalysisResult& result,
-               const ExtendedResult* extended = nullptr) {
-        writeBlock(render(path, result, extended));
+               const ExtendedResult* extended = nullptr,
+               const CatalogueResult* catalogue = nullptr) {
+        writeBlock(render(path, result, extended, catalogue));
     }
     // One file's block, without what separates it from the block before: the same
     // bytes whichever files come before it. Safe to call from several threads at once.
     std::string render(const std::string& path, const AnalysisResult& result,
-                       const ExtendedResult* extended = nullptr) const;
+                       const ExtendedResult* extended = nullptr,
+                       const CatalogueResult* catalogue = nullptr) const;
     // Writes a block from render() after the blocks written before it.
     void writeBlock(std::string_view block);
     void end();
 
 private:
     std::string renderText(const std::string& path, const AnalysisResult& result,
-                           const ExtendedResult* extended) const;
+                           const ExtendedResult* extended, const CatalogueResult* catalogue) const;
     std::string renderCsv(const std::string& path, const AnalysisResult& result,
-                          const ExtendedResult* extended) const;
+                          const ExtendedResult* extended, const CatalogueResult* catalogue) const;
     std::string renderJson(const std::string& path, const AnalysisResult& result,
-                           const ExtendedResult* extended) const;
+                           const ExtendedResult* extended, const CatalogueResult* catalogue) const;
 
     Format format_;
     std::ostream& out_;
     char separator_;
     bool extended_;
+    std::vector<std::string> catalogueKeys_;
     int written_ = 0;
 };
 

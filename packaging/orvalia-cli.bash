@@ -26,6 +26,16 @@ _orvalia_cli() {
             COMPREPLY=($(compgen -W 'bootstrap formula' -- "$cur"))
             return
             ;;
+        --distributions)
+            # all, or keys separated by commas: completes the key after the last comma.
+            local keys='gumbel lpiii sqrtEtMax gev-lmom gev-ml ev1-lmom ev1-ml glo-lmom
+                gno-lmom pe3-lmom gpa-lmom wei-lmom sqrtet-cv sqrtet-ml'
+            local done=
+            [[ $cur == *,* ]] && done=${cur%,*},
+            COMPREPLY=($(compgen -P "$done" -W "$([[ -z $done ]] && echo all) $keys" -- "${cur##*,}"))
+            compopt -o nospace 2>/dev/null
+            return
+            ;;
         --confidence)
             COMPREPLY=($(compgen -W '0.80 0.90 0.95 0.99' -- "$cur"))
             return
@@ -70,7 +80,7 @@ _orvalia_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--format --report --extended --plotting-position
-            --confidence --replicates --seed --value --limits --water-year-start
+            --confidence --replicates --seed --value --limits --distributions --water-year-start
             --max-missing --keep-year --date-column --value-column --missing-code --files-from
             --threads --help --version' -- "$cur"))
         return

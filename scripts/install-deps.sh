@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth poppler-utils
-  libboost-math-dev libqcustomplot-dev qt6-translations-l10n libnlopt-dev
+  libboost-math-dev libqcustomplot-dev qt6-translations-l10n libnlopt-dev nlohmann-json3-dev
   clang libclang-rt-14-dev clang-format python3 python3-mpmath
   dpkg-dev fakeroot lintian appstream desktop-file-utils man-db groff-base
   bash-completion

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 #include "orvalia/analysis.h"
 #include "orvalia/dist_ev1.h"
@@ -191,14 +192,30 @@ Fit fitSqrtEtMlEntry(const Sample& s) {
     return fitted(fitSqrtEtPublishedMl(s.values, *start));
 }
 
+// Maximum likelihood from a given start: a bootstrap replicate's, from the data's own
+// fit, near the replicate's optimum.
+template <typename D>
+Fit refitMl(const Sample& s, const Parameters& p) {
+    const auto start = build<D>(p);
+    if (!start) return unavailable(Reason::ParametersNotFinite);
+    if constexpr (std::is_same_v<D, GevDistribution>)
+        return fitted(fitGevMl(s.values, *start, true));
+    else if constexpr (std::is_same_v<D, GumbelDistribution>)
+        return fitted(fitEv1Ml(s.values, *start));
+    else
+        return fitted(fitSqrtEtPublishedMl(s.values, *start, true));
+}
+
 template <typename D>
 constexpr CatalogueEntry entry(const char* key, const char* name, const char* distribution,
                                const char* estimator, int count,
                                std::array<const char*, kMaxParameters> names,
                                std::array<const char*, kMaxParameters> symbols,
-                               Fit (*fit)(const Sample&)) {
+                               Fit (*fit)(const Sample&),
+                               Fit (*refit)(const Sample&, const Parameters&) = nullptr) {
     return {key,     name, distribution, estimator,      count,          names,
-            symbols, fit,  &cdfAt<D>,    &survivalAt<D>, &quantileAt<D>, &logLikelihoodAt<D>};
+            symbols, fit,  &cdfAt<D>,    &survivalAt<D>, &quantileAt<D>, &logLikelihoodAt<D>,
+            refit};
 }
 
 constexpr std::array<const char*, kMaxParameters> kHosking = {"location", "scale", "shape"};
@@ -218,11 +235,11 @@ const std::array<CatalogueEntry, kCatalogueSize> kCatalogue = {
     entry<GevDistribution>("gev-lmom", "GEV (momentos L)", "gev", "lmoments", 3, kHosking,
                            kXiAlphaK, fitByLMoments<GevDistribution, fitGevLMoments>),
     entry<GevDistribution>("gev-ml", "GEV (máxima verosimilitud)", "gev", "ml", 3, kHosking,
-                           kXiAlphaK, fitGevMlEntry),
+                           kXiAlphaK, fitGevMlEntry, refitMl<GevDistribution>),
     entry<GumbelDistribution>("ev1-lmom", "Gumbel EV1 (momentos L)", "ev1", "lmoments", 2, kTwo,
                               kXiAlpha, fitByLMoments<GumbelDistribution, fitEv1LMoments>),
     entry<GumbelDistribution>("ev1-ml", "Gumbel EV1 (máxima verosimilitud)", "ev1", "ml", 2, kTwo,
-                              kXiAlpha, fitEv1MlEntry),
+                              kXiAlpha, fitEv1MlEntry, refitMl<GumbelDistribution>),
     entry<GloDistribution>("glo-lmom", "Logística generalizada (momentos L)", "glo", "lmoments", 3,
                            kHosking, kXiAlphaK, fitByLMoments<GloDistribution, fitGloLMoments>),
     entry<GnoDistribution>("gno-lmom", "Normal generalizada (momentos L)", "gno", "lmoments", 3,
@@ -237,7 +254,8 @@ const std::array<CatalogueEntry, kCatalogueSize> kCatalogue = {
                                        "sqrtet", "moments", 2, kSqrtEt, kKappaAlpha,
                                        fitSqrtEtCvEntry),
     entry<SqrtEtPublishedDistribution>("sqrtet-ml", "SQRT-ET max publicada (máxima verosimilitud)",
-                                       "sqrtet", "ml", 2, kSqrtEt, kKappaAlpha, fitSqrtEtMlEntry),
+                                       "sqrtet", "ml", 2, kSqrtEt, kKappaAlpha, fitSqrtEtMlEntry,
+                                       refitMl<SqrtEtPublishedDistribution>),
 };
 
 }  // namespace

@@ -20,8 +20,12 @@ double pdf(const LogPearson3Distribution& d, double x) {
 
 double logPdf(const LogPearson3Distribution& d, double x) {
     if (std::isnan(x)) return detail::nan();
-    const double f = pdf(d, x);
-    return f > 0 ? std::log(f) : -detail::inf();
+    if (!(x > 0) || std::isinf(x)) return -detail::inf();
+    const double k = (log10Of(x) - d.logMean()) / d.logStdDev();
+    const double density = detail::Pearson3(d.logSkew()).density(k);
+    if (!(density > 0)) return -detail::inf();
+    // dK/dx = 1 / (logStdDev · x · ln 10)
+    return std::log(density) - std::log(d.logStdDev()) - std::log(x) - std::log(std::log(10.0));
 }
 
 Support support(const LogPearson3Distribution& d) {

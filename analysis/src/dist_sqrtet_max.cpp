@@ -9,10 +9,12 @@ namespace orvalia {
 double logPdf(const SqrtEtMaxDistribution& d, double x) {
     if (std::isnan(x)) return detail::nan();
     if (!(x > 0) || std::isinf(x)) return -detail::inf();
+    // With t = √(alpha·x) and s = √(1 + t²): −ln F = kappa·s·e^(−t), and
+    // f = F · kappa·alpha·e^(−t)·(1 − t + t²) / (2·s·t).
     const double t = std::sqrt(d.alpha() * x);
-    const double onePlusT2 = 1 + t * t;
-    return std::log(d.kappa() * d.alpha() / 2) - t + std::log(onePlusT2 - t) - std::log(t) -
-           std::log(onePlusT2) / 2 - SqrtEtMinusLogCdf(x, d.parameters());
+    const double s = std::sqrt(1 + t * t);
+    return -d.kappa() * s * std::exp(-t) + std::log(d.kappa() * d.alpha()) - t +
+           std::log(1 - t + t * t) - std::log(2 * s * t);
 }
 
 double pdf(const SqrtEtMaxDistribution& d, double x) { return std::exp(logPdf(d, x)); }

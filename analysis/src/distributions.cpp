@@ -166,11 +166,6 @@ double quantile(const GumbelDistribution& d, double p) {
     return boost::math::quantile(ExtremeValue(d.location(), d.scale()), p);
 }
 
-double logDensity(const GumbelDistribution& d, double x) {
-    const double z = (x - d.location()) / d.scale();
-    return -std::log(d.scale()) - z - std::exp(-z);
-}
-
 // Log-Pearson III
 
 std::optional<LogPearson3Distribution> LogPearson3Distribution::make(double logMean,
@@ -212,15 +207,6 @@ double quantile(const LogPearson3Distribution& d, double p) {
     return std::pow(10.0, d.logMean() + k * d.logStdDev());
 }
 
-double logDensity(const LogPearson3Distribution& d, double x) {
-    if (!(x > 0)) return -kInf;
-    const double k = (log10Of(x) - d.logMean()) / d.logStdDev();
-    const double density = Pearson3(d.logSkew()).density(k);
-    if (!(density > 0)) return -kInf;
-    // dK/dx = 1 / (logStdDev · x · ln 10)
-    return std::log(density) - std::log(d.logStdDev()) - std::log(x) - std::log(std::log(10.0));
-}
-
 // SQRT-ET max
 
 std::optional<SqrtEtMaxDistribution> SqrtEtMaxDistribution::make(double kappa, double alpha) {
@@ -249,16 +235,6 @@ double quantile(const SqrtEtMaxDistribution& d, double p) {
     // With t = √(alpha·x), F(x) = p reads ln √(1 + t²) − t = ln(−ln p) − ln kappa.
     const double t = detail::sqrtEtRoot(std::log(-std::log(p)) - std::log(d.kappa()));
     return t * t / d.alpha();
-}
-
-double logDensity(const SqrtEtMaxDistribution& d, double x) {
-    if (!(x > 0) || std::isinf(x)) return -kInf;
-    // With t = √(alpha·x) and s = √(1 + t²): −ln F = kappa·s·e^(−t), and
-    // f = F · kappa·alpha·e^(−t)·(1 − t + t²) / (2·s·t).
-    const double t = std::sqrt(d.alpha() * x);
-    const double s = std::sqrt(1 + t * t);
-    return -d.kappa() * s * std::exp(-t) + std::log(d.kappa() * d.alpha()) - t +
-           std::log(1 - t + t * t) - std::log(2 * s * t);
 }
 
 // The distributions of a fit

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <boost/math/tools/minima.hpp>
-#include <boost/math/tools/roots.hpp>
 #include <cmath>
 #include <limits>
 
@@ -15,42 +14,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kSkewBound = 2;
 
 }  // namespace
-
-std::optional<GumbelDistribution> gumbelByLikelihood(const std::vector<double>& values) {
-    const double n = static_cast<double>(values.size());
-    if (values.size() < 2) return std::nullopt;
-    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-    const double low = *lo;
-    if (!(*hi > low)) return std::nullopt;
-    double mean = 0;
-    for (double x : values) mean += x;
-    mean /= n;
-    // Σ (x − min)·e^(−(x − min)/β) / Σ e^(−(x − min)/β), shifted so that no exponential
-    // overflows.
-    auto weighted = [&](double beta, double& sumE) {
-        double sumXE = 0;
-        sumE = 0;
-        for (double x : values) {
-            const double e = std::exp(-(x - low) / beta);
-            sumE += e;
-            sumXE += (x - low) * e;
-        }
-        return sumXE / sumE + low;
-    };
-    auto equation = [&](double beta) {
-        double sumE = 0;
-        return beta - mean + weighted(beta, sumE);
-    };
-    const double span = *hi - low;
-    std::uintmax_t iterations = 200;
-    const auto root = boost::math::tools::toms748_solve(
-        equation, span * 1e-6, span * 10, boost::math::tools::eps_tolerance<double>(50),
-        iterations);
-    const double beta = (root.first + root.second) / 2;
-    double sumE = 0;
-    weighted(beta, sumE);
-    return GumbelDistribution::make(low - beta * std::log(sumE / n), beta);
-}
 
 std::optional<SqrtEtMaxDistribution> sqrtEtMaxByLikelihood(const std::vector<double>& values,
                                                            const SqrtEtMaxDistribution& start) {
@@ -67,8 +30,8 @@ std::optional<SqrtEtMaxDistribution> sqrtEtMaxByLikelihood(const std::vector<dou
     auto minusLogLikelihood = [&](double lnAlpha) {
         const auto d = fitAt(lnAlpha);
         if (!d) return kInf;
-        const double l = logLikelihood(*d, values);
-        return std::isnan(l) ? kInf : -l;
+        const auto l = logLikelihood(*d, values);
+        return l ? -l.value() : kInf;
     };
     const double centre = std::log(start.alpha());
     const auto best =
@@ -83,8 +46,8 @@ std::optional<LogPearson3Distribution> logPearson3ByLikelihood(
         if (!(std::fabs(p[2]) <= kSkewBound)) return kInf;
         const auto d = LogPearson3Distribution::make(p[0], std::exp(p[1]), p[2]);
         if (!d) return kInf;
-        const double l = logLikelihood(*d, values);
-        return std::isnan(l) ? kInf : -l;
+        const auto l = logLikelihood(*d, values);
+        return l ? -l.value() : kInf;
     };
     const double g0 = std::clamp(start.logSkew(), -kSkewBound + 0.05, kSkewBound - 0.05);
     std::array<Point, 4> simplex = {

@@ -62,7 +62,7 @@ void addShapeWarning(std::vector<FitWarning>& warnings, double k, std::size_t n)
 }  // namespace
 
 Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double>& values,
-                                                        const GevDistribution& start) {
+                                                        const GevDistribution& start, bool nearby) {
     if (values.size() < 4)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
     const double c = start.location();
@@ -80,28 +80,40 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     // BOBYQA's quadratic models reach a smooth optimum in few steps but can stall where
     // the support's edge cuts the likelihood off; Subplex, started from BOBYQA's point
     // with small steps, then confirms the optimum or walks on to it.
-    auto search = [&](nlopt_algorithm algorithm, const std::array<double, 3>& steps, double& best) {
+    auto search = [&](nlopt_algorithm algorithm, const std::array<double, 3>& steps, double& best,
+                      double xtol = 1e-10, double ftol = 1e-15) {
         std::unique_ptr<nlopt_opt_s, OptDeleter> opt(nlopt_create(algorithm, 3));
         if (!opt) return NLOPT_OUT_OF_MEMORY;
         nlopt_set_min_objective(opt.get(), gevNegativeLogLikelihood, &problem);
         nlopt_set_lower_bounds(opt.get(), lower.data());
         nlopt_set_upper_bounds(opt.get(), upper.data());
         nlopt_set_initial_step(opt.get(), steps.data());
-        nlopt_set_xtol_abs1(opt.get(), 1e-10);
-        nlopt_set_ftol_rel(opt.get(), 1e-15);
+        nlopt_set_xtol_abs1(opt.get(), xtol);
+        nlopt_set_ftol_rel(opt.get(), ftol);
         nlopt_set_maxeval(opt.get(), 20000);
         return nlopt_optimize(opt.get(), theta.data(), &best);
     };
     double best = HUGE_VAL;
     const std::array<double, 3> first = theta;
-    if (search(NLOPT_LN_BOBYQA, {0.1, 0.1, 0.05}, best) < 0 || !std::isfinite(best)) theta = first;
-    const bool fromStart = theta == first;
-    const nlopt_result r = search(
-        NLOPT_LN_SBPLX,
-        fromStart ? std::array<double, 3>{0.1, 0.1, 0.05} : std::array<double, 3>{1e-3, 1e-3, 1e-3},
-        best);
-    if (!converged(r)) return unavailable(Reason::NoConvergence);
-    if (!std::isfinite(best)) return unavailable(Reason::NoConvergence);
+    // From a nearby start BOBYQA alone, where it converges, to 1e-7 in the standardised
+    // parameters (or 1e-12 of the likelihood): far below a replicate's sampling error.
+    bool searched = false;
+    if (nearby) {
+        const nlopt_result r = search(NLOPT_LN_BOBYQA, {0.02, 0.02, 0.02}, best, 1e-7, 1e-12);
+        searched = converged(r) && std::isfinite(best);
+        if (!searched) theta = first;
+    }
+    if (!searched) {
+        if (search(NLOPT_LN_BOBYQA, {0.1, 0.1, 0.05}, best) < 0 || !std::isfinite(best))
+            theta = first;
+        const bool fromStart = theta == first;
+        const nlopt_result r = search(NLOPT_LN_SBPLX,
+                                      fromStart ? std::array<double, 3>{0.1, 0.1, 0.05}
+                                                : std::array<double, 3>{1e-3, 1e-3, 1e-3},
+                                      best);
+        if (!converged(r)) return unavailable(Reason::NoConvergence);
+        if (!std::isfinite(best)) return unavailable(Reason::NoConvergence);
+    }
 
     const auto d = GevDistribution::make(c + s * theta[0], s * std::exp(theta[1]), theta[2]);
     if (!d) return unavailable(Reason::ParametersNotFinite);
@@ -114,38 +126,42 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
 }
 
 Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
-                                                           const GumbelDistribution& start) {
+                                                           const GumbelDistribution&) {
     if (values.size() < 2)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
-    const double low = *std::min_element(values.begin(), values.end());
     const double n = static_cast<double>(values.size());
-    // Values measured from the smallest, so that no weight e^(−u/α) overflows.
-    std::vector<double> u;
-    u.reserve(values.size());
-    for (double x : values) u.push_back(x - low);
-    const double meanU = std::accumulate(u.begin(), u.end(), 0.0) / n;
-    if (!(meanU > 0)) return unavailable(Reason::NoVariation);
-    auto score = [&](double a) {
-        double w = 0, uw = 0;
-        for (double v : u) {
-            const double e = std::exp(-v / a);
-            w += e;
-            uw += v * e;
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    const double low = *lo;
+    if (!(*hi > low)) return unavailable(Reason::NoVariation);
+    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / n;
+    // Σ x·e^(−x/α) / Σ e^(−x/α) with the values measured from the smallest, so that
+    // no weight overflows.
+    auto weighted = [&](double alpha, double& sumE) {
+        double sumXE = 0;
+        sumE = 0;
+        for (double x : values) {
+            const double e = std::exp(-(x - low) / alpha);
+            sumE += e;
+            sumXE += (x - low) * e;
         }
-        return a - meanU + uw / w;
+        return sumXE / sumE + low;
     };
-    double a0 = start.scale() / 100;
-    double a1 = start.scale() * 100;
-    if (!(score(a0) < 0) || !(score(a1) > 0)) return unavailable(Reason::NoConvergence);
+    auto score = [&](double alpha) {
+        double sumE = 0;
+        return alpha - mean + weighted(alpha, sumE);
+    };
+    // The root lies between a millionth and ten times the span whatever the values.
+    const double span = *hi - low;
+    if (!(score(span * 1e-6) < 0) || !(score(span * 10) > 0))
+        return unavailable(Reason::NoConvergence);
     std::uintmax_t iterations = 200;
-    const auto span = boost::math::tools::toms748_solve(
-        score, a0, a1, boost::math::tools::eps_tolerance<double>(52), iterations,
-        detail::MathPolicy());
+    const auto root = boost::math::tools::toms748_solve(
+        score, span * 1e-6, span * 10, boost::math::tools::eps_tolerance<double>(50), iterations);
     if (iterations >= 200) return unavailable(Reason::NoConvergence);
-    const double a = (span.first + span.second) / 2;
-    double w = 0;
-    for (double v : u) w += std::exp(-v / a);
-    const auto d = GumbelDistribution::make(low - a * std::log(w / n), a);
+    const double a = (root.first + root.second) / 2;
+    double sumE = 0;
+    weighted(a, sumE);
+    const auto d = GumbelDistribution::make(low - a * std::log(sumE / n), a);
     if (!d) return unavailable(Reason::ParametersNotFinite);
     const auto l = logLikelihood(*d, values);
     if (!l) return l.error();
@@ -153,7 +169,7 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
 }
 
 Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
-    const std::vector<double>& values, const SqrtEtPublishedDistribution& start) {
+    const std::vector<double>& values, const SqrtEtPublishedDistribution& start, bool nearby) {
     if (values.size() < 2)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
     for (double x : values)
@@ -171,23 +187,29 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         }
         return -(n * std::log(n / h) + n * std::log(alpha / 2) - t - n);
     };
-    // A coarse scan over e^±8 around the start for the best basin, then Brent's method in it.
-    constexpr int kSteps = 64;
-    constexpr double kReach = 8;
+    // A coarse scan over e^±8 around the start for the best basin (from a nearby start
+    // over e^±1 first), then Brent's method in it.
     const double centre = std::log(start.alpha());
-    const double step = 2 * kReach / kSteps;
+    int steps = 0;
+    double reach = 0;
     int bestStep = 0;
-    double bestValue = HUGE_VAL;
-    for (int i = 0; i <= kSteps; ++i) {
-        const double v = profile(centre - kReach + i * step);
-        if (v < bestValue) {
-            bestValue = v;
-            bestStep = i;
+    auto scan = [&](int count, double over) {
+        steps = count;
+        reach = over;
+        bestStep = 0;
+        double bestValue = HUGE_VAL;
+        for (int i = 0; i <= count; ++i) {
+            const double v = profile(centre - over + i * (2 * over / count));
+            if (v < bestValue) {
+                bestValue = v;
+                bestStep = i;
+            }
         }
-    }
-    if (!std::isfinite(bestValue) || bestStep == 0 || bestStep == kSteps)
-        return unavailable(Reason::NoConvergence);
-    const double from = centre - kReach + (bestStep - 1) * step;
+        return std::isfinite(bestValue) && bestStep > 0 && bestStep < count;
+    };
+    if (!(nearby && scan(8, 1)) && !scan(64, 8)) return unavailable(Reason::NoConvergence);
+    const double step = 2 * reach / steps;
+    const double from = centre - reach + (bestStep - 1) * step;
     std::uintmax_t iterations = 200;
     const auto found = boost::math::tools::brent_find_minima(
         profile, from, from + 2 * step, std::numeric_limits<double>::digits / 2, iterations);

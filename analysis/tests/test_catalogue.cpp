@@ -525,15 +525,18 @@ TEST(MaximumLikelihood, WarnsOfABoundOptimumAndALargeShapeOnAShortRecord) {
 }
 
 TEST(MaximumLikelihood, SaysSoWhenTheSearchFindsNoMaximum) {
-    // Starts so far from the river's optimum (α near 0.11 for SQRT-ET, 139 for EV1) that
-    // the searched range does not hold it: no estimate, and the reason.
+    // A start so far from the river's optimum (α near 0.11 for SQRT-ET) that the searched
+    // range does not hold it: no estimate, and the reason.
     const auto sqrtEt = fitSqrtEtPublishedMl(rio(), *SqrtEtPublishedDistribution::make(1, 1e-12));
     ASSERT_FALSE(sqrtEt.ok());
     EXPECT_EQ(sqrtEt.error().reason, FitUnavailable::Reason::NoConvergence);
-    const auto ev1 = fitEv1Ml(rio(), *GumbelDistribution::make(400, 1e7));
-    ASSERT_FALSE(ev1.ok());
-    EXPECT_EQ(ev1.error().reason, FitUnavailable::Reason::NoConvergence);
-    EXPECT_NE(describe(ev1.error(), ',').find("no convergió"), std::string::npos);
+    EXPECT_NE(describe(sqrtEt.error(), ',').find("no convergió"), std::string::npos);
+    // EV1 brackets its scale by the values' span, not by the start: a start far off (the
+    // optimum's α is near 139) gives the same estimate.
+    const auto far = fitEv1Ml(rio(), *GumbelDistribution::make(400, 1e7));
+    const auto near = fitEv1Ml(rio(), *GumbelDistribution::make(400, 139));
+    ASSERT_TRUE(far.ok() && near.ok());
+    EXPECT_EQ(far.value().distribution.scale(), near.value().distribution.scale());
     // Values the distribution cannot take.
     const auto negative =
         fitSqrtEtPublishedMl({3, -1, 4}, *SqrtEtPublishedDistribution::make(1, 1));

@@ -167,6 +167,8 @@ TEST(CliExtended, JsonHasEveryFieldWithTheCoresDoubles) {
                                                     "values",
                                                     "outlierThresholds",
                                                     "checks",
+                                                    "lmoments",
+                                                    "distributions",
                                                     "periods"}));
         EXPECT_EQ(v["plottingPosition"].string, "gringorten");
         EXPECT_EQ(v["confidenceLevel"].number, 0.95);
@@ -279,10 +281,13 @@ TEST(CliExtended, CsvAddsTheLimitColumnsToEveryRow) {
     const auto plainLines = splitLines(plain.out);
     const auto lines = splitLines(r.out);
     ASSERT_EQ(lines.size(), 1u + 2 * kPeriodCount);
-    EXPECT_EQ(lines[0], plainLines[0] +
-                            ",gumbelLower,gumbelUpper,lpiiiLower,lpiiiUpper,sqrtEtMaxLower,"
-                            "sqrtEtMaxUpper,rankCriterion,gumbelRankValue,lpiiiRankValue,"
-                            "sqrtEtMaxRankValue");
+    // The catalogue's columns follow (test_catalogue_output.cpp).
+    EXPECT_EQ(lines[0].rfind(plainLines[0] +
+                                 ",gumbelLower,gumbelUpper,lpiiiLower,lpiiiUpper,sqrtEtMaxLower,"
+                                 "sqrtEtMaxUpper,rankCriterion,gumbelRankValue,lpiiiRankValue,"
+                                 "sqrtEtMaxRankValue,",
+                             0),
+              0u);
     for (std::size_t f = 0; f < 2; ++f) {
         const ExtendedResult e = extendedOf(analysed(f == 0 ? good : flat));
         for (int j = 0; j < kPeriodCount; ++j) {
@@ -295,7 +300,7 @@ TEST(CliExtended, CsvAddsTheLimitColumnsToEveryRow) {
             ASSERT_FALSE(rest.empty());
             ASSERT_EQ(rest[0], ',');
             const std::vector<std::string> limits = csvFields(rest.substr(1));
-            ASSERT_EQ(limits.size(), 10u) << line;
+            ASSERT_GT(limits.size(), 10u) << line;
             EXPECT_EQ(limits[6], "aic");
             for (int m = 0; m < kMethodCount; ++m) {
                 if (e.methods[m])

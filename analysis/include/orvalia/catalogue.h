@@ -56,6 +56,11 @@ struct CatalogueEntry {
     double (*quantile)(const Parameters& p, double probability);
     Result<double, FitUnavailable> (*logLikelihood)(const Parameters& p,
                                                     const std::vector<double>& values);
+    // For a maximum-likelihood entry, the estimate searched from given parameters (a
+    // bootstrap replicate's from the data's own fit, near its optimum); nullptr for the
+    // others, whose estimate needs no start.
+    Result<CatalogueFit, FitUnavailable> (*refit)(const Sample& sample,
+                                                  const Parameters& start) = nullptr;
 };
 
 inline constexpr int kCatalogueSize = 14;

@@ -10,6 +10,7 @@ namespace orvalia {
 
 constexpr int parameterCount(const SqrtEtMaxDistribution&) { return 2; }
 double pdf(const SqrtEtMaxDistribution& d, double x);
+// The density of x > 0, without the probability exp(−kappa) at 0.
 double logPdf(const SqrtEtMaxDistribution& d, double x);
 Support support(const SqrtEtMaxDistribution& d);
 

@@ -6,7 +6,6 @@
 //   survival(d, x)     exceedance probability 1 − F(x), accurate far in the upper tail
 //   quantile(d, p)     the value x with F(x) = p, for 0 ≤ p ≤ 1 (not-a-number outside)
 //   returnPeriod(d, x) 1 / (1 − F(x)) in years; +infinity where 1 − F(x) is 0
-//   logDensity(d, x)   ln f(x) of a value x > 0; −infinity outside the range
 // so that the confidence limits, the fit statistics and the bootstrap are written
 // once for all of them.
 #pragma once
@@ -87,11 +86,6 @@ double quantile(const LogPearson3Distribution& d, double p);
 double cdf(const SqrtEtMaxDistribution& d, double x);
 double survival(const SqrtEtMaxDistribution& d, double x);
 double quantile(const SqrtEtMaxDistribution& d, double p);
-
-// For SQRT-ET max the density of x > 0, without the probability exp(−kappa) at 0.
-double logDensity(const GumbelDistribution& d, double x);
-double logDensity(const LogPearson3Distribution& d, double x);
-double logDensity(const SqrtEtMaxDistribution& d, double x);
 
 // The Pearson type III of the logarithms on its own: the frequency factor K(p)
 // (the standardised quantile, so log10 of the quantile is logMean + K·logStdDev)

@@ -170,7 +170,7 @@ struct FitStatistics {
 };
 
 // The ranking criterion: Akaike's information criterion of the maximum-likelihood
-// fit of each method's family (likelihood_fits.h), AIC = 2k − 2·Σ ln f(x_i), k its
+// fit of each method's family (fitEv1Ml, likelihood_fits.h), AIC = 2k − 2·Σ ln f(x_i), k its
 // number of parameters (2, 3, 2); smaller is better, +infinity when a value lies
 // outside the fit's range. Each family is judged at its own best parameters, and the
 // term 2k weighs a third parameter against the fit it buys, which A² does not.

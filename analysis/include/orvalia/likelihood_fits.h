@@ -5,21 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include "orvalia/dist_lp3.h"
+#include "orvalia/dist_sqrtet_max.h"
 #include "orvalia/distributions.h"
+#include "orvalia/likelihood.h"
 
 namespace orvalia {
 
-// Σ ln f(x_i) of a distribution; −infinity when a value lies outside its range.
-template <typename Distribution>
-double logLikelihood(const Distribution& d, const std::vector<double>& values) {
-    double sum = 0;
-    for (double x : values) sum += logDensity(d, x);
-    return sum;
-}
-
-// Gumbel: the scale solves β = x̄ − Σx·e^(−x/β)/Σe^(−x/β), the location
-// −β·ln(Σe^(−x/β)/n). Empty for values without spread.
-std::optional<GumbelDistribution> gumbelByLikelihood(const std::vector<double>& values);
+// Gumbel is fitted by fitEv1Ml (ml_fits.h); the log-likelihood is likelihood.h's.
 
 // SQRT-ET max (the density of x > 0): for a given alpha the best kappa is
 // n/Σ√(1 + alpha·x)e^(−√(alpha·x)); ln alpha is found by Brent's method within e^±6

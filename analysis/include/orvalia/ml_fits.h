@@ -25,19 +25,27 @@ struct MlFit {
 // GEV: the three parameters by NLopt's BOBYQA search, confirmed by its Subplex search
 // from there, on values standardised by the start's location and scale, with the shape
 // kept in [−kGevMlShapeBound, kGevMlShapeBound] (beyond 1 the likelihood has no maximum).
+// A start near the optimum (nearby: a bootstrap replicate's search from the data's own
+// fit) is searched by BOBYQA alone with small first steps, and confirmed by Subplex
+// only where BOBYQA does not converge.
 inline constexpr double kGevMlShapeBound = 0.999;
 Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double>& values,
-                                                        const GevDistribution& start);
+                                                        const GevDistribution& start,
+                                                        bool nearby = false);
 
 // EV1: the scale from the likelihood equation α = x̄ − Σx·e^(−x/α) / Σe^(−x/α) by TOMS 748
-// root finding, the location then in closed form.
+// root finding between 1e-6 and 10 times the values' span (no start is needed), the
+// location then in closed form.
 Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
                                                            const GumbelDistribution& start);
 
 // SQRT-ET max, published form: for a given α the likelihood is greatest at
 // κ = n / Σ(1 + t_i)e^(−t_i), t_i = √(αx_i); the profile likelihood of ln α is then
 // maximised by Brent's method. All values must be positive.
+// A nearby start (a bootstrap replicate's, from the data's own fit) first looks for the
+// basin within e^±1 of its α.
 Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
-    const std::vector<double>& values, const SqrtEtPublishedDistribution& start);
+    const std::vector<double>& values, const SqrtEtPublishedDistribution& start,
+    bool nearby = false);
 
 }  // namespace orvalia

@@ -1,0 +1,186 @@
+// The catalogue analysis: the main methods as the extended analysis gives them, the
+// same figures with any number of threads, and the ranking across the catalogue.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "orvalia/analysis.h"
+#include "orvalia/catalogue_analysis.h"
+#include "orvalia/extended.h"
+#include "orvalia/lmoment_fits.h"
+#include "orvalia/ml_fits.h"
+
+namespace {
+
+using namespace orvalia;
+
+AnalysisResult example(const std::string& name) {
+    auto r = analyzeFile(std::string(ORVALIA_EXAMPLES_DIR) + "/" + name);
+    if (!r) throw std::runtime_error(r.error().message);
+    return std::move(r).value();
+}
+
+ExtendedResult extendedOf(const AnalysisResult& r, const ExtendedOptions& o) {
+    auto e = analyzeExtended(r, o);
+    if (!e) throw std::runtime_error(e.error().message);
+    return std::move(e).value();
+}
+
+CatalogueResult catalogueOf(const AnalysisResult& r, const ExtendedResult& e, unsigned threads,
+                            std::vector<std::string> keys = {}) {
+    CatalogueOptions o = catalogueOptions(e.options, threads);
+    o.keys = std::move(keys);
+    auto c = analyzeCatalogue(r, e, o);
+    if (!c) throw std::runtime_error(c.error());
+    return std::move(c).value();
+}
+
+// The same bits, not-a-number included.
+bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+ExtendedOptions fewReplicates() {
+    ExtendedOptions o;
+    o.replicates = 200;
+    return o;
+}
+
+TEST(CatalogueAnalysis, MainMethodsAreTheExtendedAnalysisFigures) {
+    for (const char* file : {"caudales-quebrada.txt", "lluvia-24h.txt"}) {
+        const AnalysisResult r = example(file);
+        const ExtendedResult e = extendedOf(r, fewReplicates());
+        const CatalogueResult c = catalogueOf(r, e, 1);
+        ASSERT_EQ(c.fits.size(), catalogue().size());
+        for (int m = 0; m < kMethodCount; ++m) {
+            SCOPED_TRACE(std::string(file) + " " + MethodKeys[m]);
+            const CatalogueFitResult& fit = c.fits[m];
+            EXPECT_STREQ(fit.entry->key, MethodKeys[m]);
+            ASSERT_TRUE(fit.figures && e.methods[m]);
+            const CatalogueFigures& f = *fit.figures;
+            const MethodExtended& me = *e.methods[m];
+            for (int j = 0; j < kPeriodCount; ++j) {
+                EXPECT_TRUE(same(f.quantiles[j], r.results.quantile[m][j])) << j;
+                EXPECT_TRUE(same(f.limits[j].lower, me.limits[j].lower)) << j;
+                EXPECT_TRUE(same(f.limits[j].upper, me.limits[j].upper)) << j;
+            }
+            EXPECT_TRUE(same(f.fit.ks, me.fit.ks));
+            EXPECT_TRUE(same(f.fit.ksP, me.fit.ksP));
+            EXPECT_TRUE(same(f.fit.ad, me.fit.ad));
+            EXPECT_TRUE(same(f.fit.adP, me.fit.adP));
+            EXPECT_TRUE(same(f.fit.ppcc, me.fit.ppcc));
+            EXPECT_TRUE(same(f.fit.ppccP, me.fit.ppccP));
+        }
+    }
+}
+
+TEST(CatalogueAnalysis, SameFiguresWithAnyNumberOfThreads) {
+    const AnalysisResult r = example("caudales-rio.txt");
+    const ExtendedResult e = extendedOf(r, fewReplicates());
+    const CatalogueResult one = catalogueOf(r, e, 1);
+    const CatalogueResult four = catalogueOf(r, e, 4);
+    ASSERT_EQ(one.fits.size(), four.fits.size());
+    for (std::size_t i = 0; i < one.fits.size(); ++i) {
+        SCOPED_TRACE(one.fits[i].entry->key);
+        ASSERT_EQ(one.fits[i].figures.has_value(), four.fits[i].figures.has_value());
+        if (!one.fits[i].figures) continue;
+        const CatalogueFigures& a = *one.fits[i].figures;
+        const CatalogueFigures& b = *four.fits[i].figures;
+        for (int j = 0; j < kPeriodCount; ++j) {
+            EXPECT_TRUE(same(a.limits[j].lower, b.limits[j].lower)) << j;
+            EXPECT_TRUE(same(a.limits[j].upper, b.limits[j].upper)) << j;
+        }
+        EXPECT_TRUE(same(a.fit.ksP, b.fit.ksP));
+        EXPECT_TRUE(same(a.fit.adP, b.fit.adP));
+        EXPECT_TRUE(same(a.fit.ppccP, b.fit.ppccP));
+        EXPECT_EQ(a.fit.usedReplicates, b.fit.usedReplicates);
+        EXPECT_EQ(a.rank, b.rank);
+    }
+}
+
+TEST(CatalogueAnalysis, RankedByAicAcrossTheWholeCatalogue) {
+    const AnalysisResult r = example("caudales-quebrada.txt");
+    const ExtendedResult e = extendedOf(r, fewReplicates());
+    const CatalogueResult all = catalogueOf(r, e, 1);
+    // Smallest AIC first; a fit without AIC (an observation outside its range) after.
+    std::vector<const CatalogueFigures*> byRank(all.fits.size() + 1, nullptr);
+    for (const CatalogueFitResult& f : all.fits) {
+        ASSERT_TRUE(f.figures) << f.entry->key;
+        const int rank = f.figures->rank;
+        ASSERT_TRUE(rank >= 1 && rank <= static_cast<int>(all.fits.size()));
+        EXPECT_EQ(byRank[rank], nullptr) << "rank " << rank << " twice";
+        byRank[rank] = &*f.figures;
+        // AIC = 2p − 2 ln L, BIC = p ln n − 2 ln L.
+        if (!f.figures->criteria) {
+            EXPECT_TRUE(f.figures->criteriaUnavailable);
+            EXPECT_FALSE(f.figures->outsideRange.empty());
+            continue;
+        }
+        const InformationCriteria& ic = *f.figures->criteria;
+        const int p = f.entry->parameterCount;
+        EXPECT_DOUBLE_EQ(ic.aic, 2 * p - 2 * ic.logLikelihood);
+        EXPECT_DOUBLE_EQ(ic.bic, p * std::log(r.stats.count) - 2 * ic.logLikelihood);
+    }
+    for (std::size_t k = 2; k < byRank.size(); ++k) {
+        const auto& before = byRank[k - 1]->criteria;
+        const auto& after = byRank[k]->criteria;
+        if (after) {
+            EXPECT_TRUE(before && before->aic <= after->aic) << k;
+        }
+    }
+    // This record has observations below the lower bounds of GPA and Weibull fitted
+    // by L-moments: they come last.
+    EXPECT_EQ(all.fits[10].figures->rank, 13);  // gpa-lmom
+    EXPECT_EQ(all.fits[11].figures->rank, 14);  // wei-lmom
+
+    // A choice of entries keeps the catalogue's order and the ranks of the whole.
+    const CatalogueResult some = catalogueOf(r, e, 1, {"sqrtet-ml", "gumbel", "gev-ml"});
+    ASSERT_EQ(some.fits.size(), 3u);
+    EXPECT_STREQ(some.fits[0].entry->key, "gumbel");
+    EXPECT_STREQ(some.fits[1].entry->key, "gev-ml");
+    EXPECT_STREQ(some.fits[2].entry->key, "sqrtet-ml");
+    EXPECT_EQ(some.fits[1].figures->rank, all.fits[4].figures->rank);
+    for (int j = 0; j < kPeriodCount; ++j)
+        EXPECT_TRUE(
+            same(some.fits[1].figures->limits[j].upper, all.fits[4].figures->limits[j].upper));
+}
+
+// A replicate's GEV maximum likelihood, searched from the data's own optimum, finds
+// the optimum the full search from its L-moment fit finds.
+TEST(CatalogueAnalysis, GevMlFromANearbyStartFindsTheSameOptimum) {
+    const AnalysisResult r = example("caudales-rio.txt");
+    const GevDistribution data =
+        fitGevMl(r.sample.values, fitGevLMoments(sampleLMoments(r.sample.values)).value())
+            .value()
+            .distribution;
+    const CatalogueEntry& entry = *findCatalogueEntry("gev-ml");
+    const Parameters p = {data.location(), data.scale(), data.shape()};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> uniform(0.001, 0.999);
+    for (int replicate = 0; replicate < 20; ++replicate) {
+        std::vector<double> values;
+        for (int i = 0; i < r.stats.count; ++i) values.push_back(entry.quantile(p, uniform(rng)));
+        const auto full = fitGevMl(values, fitGevLMoments(sampleLMoments(values)).value());
+        const auto nearby = fitGevMl(values, data, true);
+        ASSERT_TRUE(full && nearby) << replicate;
+        EXPECT_NEAR(nearby.value().logLikelihood, full.value().logLikelihood, 1e-7) << replicate;
+        const GevDistribution& a = nearby.value().distribution;
+        const GevDistribution& b = full.value().distribution;
+        EXPECT_NEAR(a.location(), b.location(), 1e-5 * b.scale()) << replicate;
+        EXPECT_NEAR(a.scale(), b.scale(), 1e-5 * b.scale()) << replicate;
+        EXPECT_NEAR(a.shape(), b.shape(), 1e-5) << replicate;
+    }
+}
+
+TEST(CatalogueAnalysis, KeysOfAList) {
+    EXPECT_EQ(catalogueKeys("all").value().size(), catalogue().size());
+    EXPECT_EQ(catalogueKeys("gev-ml,lpiii").value(), (std::vector<std::string>{"gev-ml", "lpiii"}));
+    for (const char* bad : {"gev", "gev-ml,", "", "GEV-ML", "all,gumbel"}) {
+        const auto keys = catalogueKeys(bad);
+        ASSERT_FALSE(keys) << bad;
+        EXPECT_NE(keys.error().find("distribución desconocida"), std::string::npos);
+    }
+}
+
+}  // namespace
