@@ -214,7 +214,10 @@ TEST(CliBinary, ABatchGivesTheSameBytesWithAnyNumberOfThreads) {
         {},
         {"--format", "csv"},
         {"--format", "json"},
-        {"--format", "csv", "--extended", "--replicates", "100"}};
+        // Of the catalogue one fit besides the main methods: the batch's order is what
+        // is checked here, and the whole catalogue on 50 files would take most of a minute.
+        {"--format", "csv", "--extended", "--replicates", "100", "--distributions",
+         "gumbel,lpiii,sqrtEtMax,gev-lmom"}};
     for (const auto& format : formats) {
         std::string joined;
         for (const auto& a : format) joined += " " + a;
