@@ -13,6 +13,7 @@
 
 #include "atomic_file.h"
 #include "orvalia/analysis.h"
+#include "orvalia/checks.h"
 #include "orvalia/parallel.h"
 #include "orvalia/version.h"
 #include "output.h"
@@ -48,7 +49,7 @@ constexpr int kMaxThreads = 1024;
 // The options that tune the extended analysis; each takes a value.
 bool isExtendedOption(const std::string& name) {
     return name == "--plotting-position" || name == "--confidence" || name == "--replicates" ||
-           name == "--seed" || name == "--value" || name == "--limits";
+           name == "--seed" || name == "--value" || name == "--limits" || name == "--split-year";
 }
 
 // A whole argument as a number of type T, with "." as the decimal point whatever the
@@ -270,7 +271,11 @@ std::string helpText() {
            "                    Log-Pearson III) o formula (fórmulas publicadas de Gumbel y\n"
            "                    Log-Pearson III, que suponen conocida la asimetría;\n"
            "                    SQRT-ET max sigue con el bootstrap)\n"
-           "                    Estas seis opciones solo se usan con --extended.\n"
+           "  --split-year AÑO  divide la serie tras AÑO en la prueba de homogeneidad de\n"
+           "                    Mann–Whitney (la primera parte termina con él), en lugar\n"
+           "                    de en el año del cambio de Pettitt; debe ser un año del\n"
+           "                    registro que deje datos a ambos lados\n"
+           "                    Estas siete opciones solo se usan con --extended.\n"
            "\n"
            "Opciones de lectura de las series diarias (o de intervalos menores):\n"
            "  --water-year-start MES\n"
@@ -394,6 +399,14 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
                                   std::to_string(kMaxThreads) + ", y se indicó " + quoted(value) +
                                   ".");
             options.threads = static_cast<unsigned>(*n);
+        } else if (name == "--split-year") {
+            const auto year = numberArgument<int>(value);
+            if (!year || *year < 1 || *year > 9999)
+                return usageError(
+                    "el año de --split-year debe ser el último año de la primera parte de la "
+                    "serie (un entero, como 1898), y se indicó " +
+                    quoted(value) + ".");
+            options.extended.splitYear = *year;
         } else if (isReadingOption(name)) {
             if (const auto bad = takeReadingOption(name, value, options.read))
                 return usageError(*bad);
@@ -465,6 +478,12 @@ FileOutcome analyseFile(const std::string& path, const Options& options, const R
                             '\n';
     }
     const auto extended = extendedAnalysis(result.value(), options.extended);
+    // A split year the record cannot take leaves Mann–Whitney out, and says why.
+    if (extended && options.extended.splitYear) {
+        const auto split = mannWhitneyTest(result.value().sample.values,
+                                           result.value().record.years, options.extended.splitYear);
+        if (!split) outcome.messages += path + ": --split-year: " + split.error().message + '\n';
+    }
     outcome.block = writer.render(path, result.value(), extended ? &*extended : nullptr);
     if (options.reportPath)
         outcome.report =
@@ -507,7 +526,8 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     }
 
     const Options& options = parsed.options;
-    ResultWriter writer(options.format, out, decimalSeparator, options.extended.enabled);
+    ResultWriter writer(options.format, out, decimalSeparator, options.extended.enabled,
+                        options.extended.splitYear);
     writer.begin();
     bool anyFailed = false;
     // The files are analysed and rendered on the pool, and written in their order as

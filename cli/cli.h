@@ -20,6 +20,8 @@ enum class Format { Text, Csv, Json };
 struct ExtendedArgs {
     bool enabled = false;
     ExtendedOptions options;
+    // --split-year: the last year of Mann–Whitney's first part, in place of Pettitt's.
+    std::optional<int> splitYear;
 };
 
 struct Options {

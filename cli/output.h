@@ -18,6 +18,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,8 +45,14 @@ class ResultWriter {
 public:
     // decimalSeparator: of the text output and of the messages in json. extended:
     // every file comes with its extended analysis (the csv header says so).
-    ResultWriter(Format format, std::ostream& out, char decimalSeparator, bool extended = false)
-        : format_(format), out_(out), separator_(decimalSeparator), extended_(extended) {}
+    // splitYear: of the Mann–Whitney check, empty for Pettitt's year.
+    ResultWriter(Format format, std::ostream& out, char decimalSeparator, bool extended = false,
+                 std::optional<int> splitYear = std::nullopt)
+        : format_(format),
+          out_(out),
+          separator_(decimalSeparator),
+          extended_(extended),
+          splitYear_(splitYear) {}
     void begin();
     // Renders and writes one file's block after those before it.
     void write(const std::string& path, const AnalysisResult& result,
@@ -72,6 +79,7 @@ private:
     std::ostream& out_;
     char separator_;
     bool extended_;
+    std::optional<int> splitYear_;
     int written_ = 0;
 };
 

@@ -57,7 +57,8 @@ _orvalia_cli() {
             COMPREPLY=($(compgen -W '0.05 0.1 0.2' -- "$cur"))
             return
             ;;
-        --seed | --value | --keep-year | --date-column | --value-column | --missing-code)
+        --seed | --value | --keep-year | --date-column | --value-column | --missing-code | \
+            --split-year)
             # A number of the user's own.
             return
             ;;
@@ -70,7 +71,7 @@ _orvalia_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--format --report --extended --plotting-position
-            --confidence --replicates --seed --value --limits --water-year-start
+            --confidence --replicates --seed --value --limits --split-year --water-year-start
             --max-missing --keep-year --date-column --value-column --missing-code --files-from
             --threads --help --version' -- "$cur"))
         return
