@@ -679,7 +679,9 @@ private:
         const auto [stop, ec] = std::from_chars(valueStart, last, v);
         if (ec != std::errc() || !std::isfinite(v)) return false;
         if (stop != last && (valueEnd || *stop != separator_)) return false;
-        if (isMissing(std::string_view(valueStart, static_cast<std::size_t>(stop - valueStart)),
+        // A number is missing only as one of the user's codes.
+        if (!options_.missingCodes.empty() &&
+            isMissing(std::string_view(valueStart, static_cast<std::size_t>(stop - valueStart)),
                       true, v))
             return false;
         if (!dayKnown && !dayOf(fieldText(dateField), day)) return false;
