@@ -13,6 +13,7 @@
 
 #include "atomic_file.h"
 #include "orvalia/analysis.h"
+#include "orvalia/checks.h"
 #include "orvalia/parallel.h"
 #include "orvalia/version.h"
 #include "output.h"
@@ -48,7 +49,8 @@ constexpr int kMaxThreads = 1024;
 // The options that tune the extended analysis; each takes a value.
 bool isExtendedOption(const std::string& name) {
     return name == "--plotting-position" || name == "--confidence" || name == "--replicates" ||
-           name == "--seed" || name == "--value" || name == "--limits" || name == "--distributions";
+           name == "--seed" || name == "--value" || name == "--limits" ||
+           name == "--distributions" || name == "--split-year";
 }
 
 // A whole argument as a number of type T, with "." as the decimal point whatever the
@@ -279,7 +281,11 @@ std::string helpText() {
            "                    gno-lmom, pe3-lmom, gpa-lmom, wei-lmom, sqrtet-cv, sqrtet-ml\n"
            "                    (-lmom: momentos L; -ml: máxima verosimilitud; -cv:\n"
            "                    polinomios del coeficiente de variación)\n"
-           "                    Estas siete opciones solo se usan con --extended.\n"
+           "  --split-year AÑO  divide la serie tras AÑO en la prueba de homogeneidad de\n"
+           "                    Mann–Whitney (la primera parte termina con él), en lugar\n"
+           "                    de en el año del cambio de Pettitt; debe ser un año del\n"
+           "                    registro que deje datos a ambos lados\n"
+           "                    Estas ocho opciones solo se usan con --extended.\n"
            "\n"
            "Opciones de lectura de las series diarias (o de intervalos menores):\n"
            "  --water-year-start MES\n"
@@ -405,6 +411,14 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
                                   std::to_string(kMaxThreads) + ", y se indicó " + quoted(value) +
                                   ".");
             options.threads = static_cast<unsigned>(*n);
+        } else if (name == "--split-year") {
+            const auto year = numberArgument<int>(value);
+            if (!year || *year < 1 || *year > 9999)
+                return usageError(
+                    "el año de --split-year debe ser el último año de la primera parte de la "
+                    "serie (un entero, como 1898), y se indicó " +
+                    quoted(value) + ".");
+            options.extended.splitYear = *year;
         } else if (isReadingOption(name)) {
             if (const auto bad = takeReadingOption(name, value, options.read))
                 return usageError(*bad);
@@ -496,6 +510,12 @@ FileOutcome analyseFile(const std::string& path, const Options& options, const R
                             '\n';
     }
     const auto extended = extendedAnalysis(result.value(), options.extended);
+    // A split year the record cannot take leaves Mann–Whitney out, and says why.
+    if (extended && options.extended.splitYear) {
+        const auto split = mannWhitneyTest(result.value().sample.values,
+                                           result.value().record.years, options.extended.splitYear);
+        if (!split) outcome.messages += path + ": --split-year: " + split.error().message + '\n';
+    }
     const auto catalogue = catalogueAnalysis(result.value(), extended, options);
     outcome.block = writer.render(path, result.value(), extended ? &*extended : nullptr,
                                   catalogue ? &*catalogue : nullptr);
@@ -541,7 +561,7 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
 
     const Options& options = parsed.options;
     ResultWriter writer(options.format, out, decimalSeparator, options.extended.enabled,
-                        options.extended.distributions);
+                        options.extended.distributions, options.extended.splitYear);
     writer.begin();
     bool anyFailed = false;
     // The files are analysed and rendered on the pool, and written in their order as

@@ -22,6 +22,8 @@ struct ExtendedArgs {
     ExtendedOptions options;
     // --distributions: the catalogue's entries shown, in its order (default: all).
     std::vector<std::string> distributions;
+    // --split-year: the last year of Mann–Whitney's first part, in place of Pettitt's.
+    std::optional<int> splitYear;
 };
 
 struct Options {

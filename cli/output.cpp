@@ -33,10 +33,12 @@ void put(std::ostream& out, std::string_view bytes) {
 }
 
 // The checks of the values in file order against their years, Sen's interval at the
-// confidence level of the extended analysis.
-HypothesisChecks recordChecks(const AnalysisResult& result, const ExtendedResult& extended) {
+// confidence level of the extended analysis, Mann–Whitney split after splitYear (empty:
+// after Pettitt's year).
+HypothesisChecks recordChecks(const AnalysisResult& result, const ExtendedResult& extended,
+                              std::optional<int> splitYear) {
     return checkHypotheses(result.sample.values, result.record.years,
-                           extended.options.confidenceLevel);
+                           extended.options.confidenceLevel, splitYear);
 }
 
 }  // namespace
@@ -176,7 +178,7 @@ std::string ResultWriter::renderText(const std::string& path, const AnalysisResu
     }
     if (extended) {
         appendExtendedText(text, result, *extended, separator_);
-        appendChecksText(text, recordChecks(result, *extended), separator_);
+        appendChecksText(text, recordChecks(result, *extended, splitYear_), separator_);
     }
     if (catalogue) appendCatalogueText(text, *catalogue, separator_);
     return text;
@@ -278,7 +280,7 @@ std::string ResultWriter::renderJson(const std::string& path, const AnalysisResu
     j += "],\n";
     if (extended) {
         j += extendedJsonFields(result, *extended, separator_);
-        j += checksJsonField(recordChecks(result, *extended));
+        j += checksJsonField(recordChecks(result, *extended, splitYear_));
     }
     if (catalogue) j += catalogueJsonFields(*catalogue, separator_);
     j += "    \"periods\": [\n";

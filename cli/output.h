@@ -19,6 +19,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,14 +48,17 @@ class ResultWriter {
 public:
     // decimalSeparator: of the text output and of the messages in json. extended:
     // every file comes with its extended analysis (the csv header says so).
-    // catalogueKeys: with extended, the catalogue's entries every file comes with.
+    // catalogueKeys: with extended, the catalogue's entries every file comes with;
+    // splitYear: of the Mann–Whitney check, empty for Pettitt's year.
     ResultWriter(Format format, std::ostream& out, char decimalSeparator, bool extended = false,
-                 std::vector<std::string> catalogueKeys = {})
+                 std::vector<std::string> catalogueKeys = {},
+                 std::optional<int> splitYear = std::nullopt)
         : format_(format),
           out_(out),
           separator_(decimalSeparator),
           extended_(extended),
-          catalogueKeys_(std::move(catalogueKeys)) {}
+          catalogueKeys_(std::move(catalogueKeys)),
+          splitYear_(splitYear) {}
     void begin();
     // Renders and writes one file's block after those before it.
     void write(const std::string& path, const AnalysisResult& result,
@@ -84,6 +88,7 @@ private:
     char separator_;
     bool extended_;
     std::vector<std::string> catalogueKeys_;
+    std::optional<int> splitYear_;
     int written_ = 0;
 };
 

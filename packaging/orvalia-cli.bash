@@ -67,7 +67,8 @@ _orvalia_cli() {
             COMPREPLY=($(compgen -W '0.05 0.1 0.2' -- "$cur"))
             return
             ;;
-        --seed | --value | --keep-year | --date-column | --value-column | --missing-code)
+        --seed | --value | --keep-year | --date-column | --value-column | --missing-code | \
+            --split-year)
             # A number of the user's own.
             return
             ;;
@@ -80,7 +81,8 @@ _orvalia_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--format --report --extended --plotting-position
-            --confidence --replicates --seed --value --limits --distributions --water-year-start
+            --confidence --replicates --seed --value --limits --distributions --split-year
+            --water-year-start
             --max-missing --keep-year --date-column --value-column --missing-code --files-from
             --threads --help --version' -- "$cur"))
         return

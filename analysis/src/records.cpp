@@ -45,6 +45,20 @@ std::size_t findChar(std::string_view s, char c, std::size_t from = 0) {
 }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether n bytes at a and b are the same; the ten of an ISO date in two loads.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+    if (n != 10) return std::equal(a, a + n, b);
+    std::uint64_t a8 = 0;
+    std::uint64_t b8 = 0;
+    std::uint16_t a2 = 0;
+    std::uint16_t b2 = 0;
+    std::memcpy(&a8, a, 8);
+    std::memcpy(&b8, b, 8);
+    std::memcpy(&a2, a + 8, 2);
+    std::memcpy(&b2, b + 8, 2);
+    return a8 == b8 && a2 == b2;
+}
+
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
@@ -571,6 +585,7 @@ private:
             if (auto failure = start(line, number)) return failure;
             if (header_) return std::nullopt;
         }
+        if (readUsual(line)) return std::nullopt;
         const std::size_t needed = std::max(dateColumn_, valueColumn_) + 1;
         splitFields(line, separator_, fields_, needed + (dropTimeAfterDate_ ? 1 : 0));
         if (dropTimeAfterDate_ && fields_.size() > dateColumn_ + 1 &&
@@ -608,6 +623,84 @@ private:
         ++info_.dataLines;
         add(day, value);
         return std::nullopt;
+    }
+
+    // The usual data line of a series with ';' or ',' between its columns, read in
+    // one pass: a line that starts with the date of the line before (and a time
+    // "00:15") is told by its fixed places, other fields are found with memchr, the
+    // date is read as dayOf reads it and the value by std::from_chars where it stands.
+    // A line it does not take (a fault, a missing value, a decimal comma, a sign, a
+    // blank or a quote around the value, too few columns) is read again by the
+    // general rules, which give it the same day and value; false then, with nothing
+    // kept.
+    bool readUsual(std::string_view line) {
+        if (separator_ != ';' && separator_ != ',') return false;
+        const std::size_t needed = std::max(dateColumn_, valueColumn_) + 1;
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        std::size_t column = 0;
+        int day = 0;
+        bool dayKnown = false;
+        if (dateColumn_ == 0 && valueColumn_ > 0 && lastDateSize_ == 10) {
+            const std::size_t size = sameDayPrefix(line);
+            if (size > 0) {
+                day = lastDay_;
+                dayKnown = true;
+                p += size + 1;
+                column = 1;
+            }
+        }
+        std::string_view dateField;
+        const char* valueStart = nullptr;
+        const char* valueEnd = nullptr;  // null: up to the first separator after the number
+        for (; column < needed; ++column) {
+            if (column == valueColumn_ && column + 1 == needed) {
+                valueStart = p;
+                break;
+            }
+            const auto* at = static_cast<const char*>(
+                std::memchr(p, separator_, static_cast<std::size_t>(end - p)));
+            if (!at) {
+                if (column + 1 < needed) return false;
+                at = end;
+            }
+            if (column == dateColumn_)
+                dateField = std::string_view(p, static_cast<std::size_t>(at - p));
+            if (column == valueColumn_) {
+                valueStart = p;
+                valueEnd = at;
+            }
+            p = at + 1;
+        }
+        // A number that starts with a digit: no sign, no "inf" or "nan", not negative.
+        if (!valueStart || valueStart == end || !isDigit(*valueStart)) return false;
+        double v = 0;
+        const char* const last = valueEnd ? valueEnd : end;
+        const auto [stop, ec] = std::from_chars(valueStart, last, v);
+        if (ec != std::errc() || !std::isfinite(v)) return false;
+        if (stop != last && (valueEnd || *stop != separator_)) return false;
+        // A number is missing only as one of the user's codes.
+        if (!options_.missingCodes.empty() &&
+            isMissing(std::string_view(valueStart, static_cast<std::size_t>(stop - valueStart)),
+                      true, v))
+            return false;
+        if (!dayKnown && !dayOf(fieldText(dateField), day)) return false;
+        ++info_.dataLines;
+        add(day, v);
+        return true;
+    }
+
+    // The length of a line's first field when it is the remembered ISO date, alone or
+    // with a time "00:15" after a blank or a 'T', and a separator follows; 0 otherwise.
+    std::size_t sameDayPrefix(std::string_view line) const {
+        std::size_t size = 0;
+        if (line.size() > 10 && line[10] == separator_)
+            size = 10;
+        else if (line.size() > 16 && line[16] == separator_ &&
+                 (line[10] == ' ' || line[10] == 'T') && isDigit(line[11]) && isDigit(line[12]) &&
+                 line[13] == ':' && isDigit(line[14]) && isDigit(line[15]))
+            size = 16;
+        return size > 0 && sameBytes(lastDate_, line.data(), 10) ? size : 0;
     }
 
     // The first content line: a header naming the columns, or the first data line.
@@ -707,11 +800,16 @@ private:
     // the date part of the last one is remembered, and only a new one is read.
     bool dayOf(std::string_view field, int& day) {
         const std::size_t n = lastDateSize_;
-        if (n > 0 && field.size() >= n && std::equal(lastDate_, lastDate_ + n, field.data()) &&
+        if (n > 0 && field.size() >= n && sameBytes(lastDate_, field.data(), n) &&
             (field.size() == n || field[n] == ' ' || field[n] == 'T')) {
             day = lastDay_;
-            return field.size() == n || isTimeText(trimmed(std::string_view(field.data() + n + 1,
-                                                                            field.size() - n - 1)));
+            if (field.size() == n) return true;
+            const std::string_view time(field.data() + n + 1, field.size() - n - 1);
+            // "00:15", the usual time, by its places; any other by the general rule.
+            if (time.size() == 5 && isDigit(time[0]) && isDigit(time[1]) && time[2] == ':' &&
+                isDigit(time[3]) && isDigit(time[4]))
+                return true;
+            return isTimeText(trimmed(time));
         }
         std::size_t end = 0;
         while (end < field.size() && field[end] != ' ' && field[end] != 'T') ++end;

@@ -408,6 +408,97 @@ TEST(DailySeries, BadDatesAndValuesNameTheirLine) {
     }
 }
 
+// The usual sub-daily line ("2001-01-01 00:15;4.25") is read by a quicker way than
+// the others; every way of writing the same values must give the same reduction, and
+// the lines it leaves to the general rules (signs, quotes, blanks, decimal commas,
+// missing codes, seconds, other column orders) must be read as before.
+TEST(DailySeries, EveryWayOfWritingALineGivesTheSameReduction) {
+    struct Form {
+        const char* name;
+        const char* header;
+        std::string (*line)(const std::string& date, const std::string& time,
+                            const std::string& value);
+    };
+    const Form forms[] = {
+        {"usual", "fecha;caudal",
+         [](const std::string& d, const std::string& t, const std::string& v) {
+             return d + " " + t + ";" + v;
+         }},
+        {"T and comma", "date,value",
+         [](const std::string& d, const std::string& t, const std::string& v) {
+             return d + "T" + t + "," + v;
+         }},
+        {"seconds", "fecha;caudal",
+         [](const std::string& d, const std::string& t, const std::string& v) {
+             return d + " " + t + ":00;" + v;
+         }},
+        {"quotes and blanks", "fecha;caudal",
+         [](const std::string& d, const std::string& t, const std::string& v) {
+             return " \"" + d + " " + t + "\" ; \"+" + v + "\" ";
+         }},
+        {"value first, station after", "caudal;fecha;estacion",
+         [](const std::string& d, const std::string& t, const std::string& v) {
+             return v + ";" + d + " " + t + ";E1";
+         }},
+        {"date alone", "fecha;caudal",
+         [](const std::string& d, const std::string&, const std::string& v) {
+             return d + ";" + v;
+         }},
+    };
+    // 2003-10-01 to 2005-09-30 (2004 a leap year), four values a day; the largest of
+    // each day is its last but on the days that end with a missing value or a gap.
+    auto series = [](const Form& form) {
+        std::string text = std::string(form.header) + "\n";
+        for (int n = dayNumber({2003, 10, 1}); n < dayNumber({2005, 10, 1}); ++n) {
+            if (n % 50 == 7) continue;  // an absent day
+            for (int q = 0; q < 4; ++q) {
+                const bool missing = n % 31 == 3 && q == 3;
+                const double v = 1 + (n % 97) * 0.125 + q * 0.5;
+                const char time[] = {'0', static_cast<char>('0' + q), ':', '1', '5', 0};
+                text += form.line(isoDate(n), time, missing ? "9999" : shortestNumber(v)) + "\n";
+            }
+        }
+        return text;
+    };
+    ReadOptions options;
+    options.missingCodes = {"9999.0"};  // the same number as "9999"
+    const auto usual = readSeries(series(forms[0]), options);
+    ASSERT_TRUE(usual.ok()) << describe(usual.error());
+    const auto& years = usual.value().annualMaxima;
+    ASSERT_EQ(years.size(), 2u);
+    // The values go up by 0.125 a day to the days n % 97 == 96, 1 + 12 + 1.5 at most.
+    EXPECT_EQ(years[0].value, 14.5);
+    EXPECT_EQ(years[1].days, 365);
+    EXPECT_EQ(years[0].days, 366);
+    EXPECT_GT(years[0].missingDays, 0);
+    for (const Form& form : forms) {
+        const auto r = readSeries(series(form), options);
+        ASSERT_TRUE(r.ok()) << form.name << ": " << describe(r.error());
+        EXPECT_EQ(r.value().dataLines, usual.value().dataLines) << form.name;
+        ASSERT_EQ(r.value().annualMaxima.size(), years.size()) << form.name;
+        for (std::size_t i = 0; i < years.size(); ++i) {
+            const AnnualMaximum& a = r.value().annualMaxima[i];
+            EXPECT_EQ(a.value, years[i].value) << form.name;
+            EXPECT_EQ(a.date, years[i].date) << form.name;
+            EXPECT_EQ(a.missingDays, years[i].missingDays) << form.name;
+        }
+        EXPECT_FALSE(r.value().decimalCommas) << form.name;
+    }
+    // Past many usual lines: a decimal comma is still read and told, and a negative
+    // value, a bad time or a missing column still name their line.
+    const std::string head = "fecha;caudal\n2001-01-01 00:00;4.5\n2001-01-01 00:15;4\n";
+    const auto comma = readSeries(head + "2001-01-01 00:30;7,25\n");
+    ASSERT_TRUE(comma.ok()) << describe(comma.error());
+    EXPECT_TRUE(comma.value().decimalCommas);
+    EXPECT_EQ(comma.value().annualMaxima[0].value, 7.25);
+    for (const char* bad : {"2001-01-01 00:30;-4", "2001-01-01 0a:30;4", "2001-01-01 00:30",
+                            "2001-01-01 00:30;4x", "2001-01-01 00:30;inf"}) {
+        const auto r = readSeries(head + bad + "\n");
+        ASSERT_FALSE(r.ok()) << bad;
+        EXPECT_EQ(r.error().line, 4) << bad;
+    }
+}
+
 TEST(DailySeries, FileIsStreamedWithTheSameResultAsItsBytes) {
     // Larger than one read piece, with CR LF line ends that fall across pieces.
     std::string text = twelveYears();

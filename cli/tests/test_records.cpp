@@ -202,6 +202,61 @@ TEST(CliRecords, DailySeriesReducedWithTheReadingOptions) {
         << noCode.err;
 }
 
+// --split-year puts Mann–Whitney's split where the user says (the first part ends
+// with it), checked against R:
+//   x <- as.numeric(Nile); wilcox.test(x[1:50], x[51:100], exact = FALSE)
+//   W = 1777, p-value = 0.0002835896
+// A year that leaves a side empty, or a record without years, gives the core's
+// reason in the output and on the error output; a year that is no year is a usage error.
+TEST(CliRecords, SplitYearOfMannWhitney) {
+    const std::string nile = clitest::fixture("nile.txt");
+    const Outcome r = run(
+        {"--format", "json", "--extended", "--replicates", "100", "--split-year", "1920", nile});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto w = onlyFile(r)["checks"]["mannWhitney"];
+    EXPECT_EQ(w["splitYear"].number, 1920);
+    EXPECT_EQ(w["splitPosition"].number, 50);
+    EXPECT_EQ(w["u"].number, 1777);
+    EXPECT_NEAR(w["p"].number, 0.0002835896, 1e-10);
+    const Outcome text = run({"--extended", "--replicates", "100", "--split-year=1920", nile});
+    EXPECT_NE(text.out.find("difieren 1871–1920 y 1921–1970"), std::string::npos) << text.out;
+
+    clitest::ScratchFolder folder;
+    clitest::writeBytes(folder / "valores.txt", "10\n14\n9\n21\n17\n12\n15\n11\n19\n13\n16\n");
+    const struct {
+        std::string file;
+        const char* year;
+        const char* reason;
+    } outside[] = {{nile, "1970",
+                    "El año de división (1970) debe dejar datos a ambos lados: "
+                    "entre 1871 y 1969."},
+                   {nile, "1850", "entre 1871 y 1969"},
+                   {(folder / "valores.txt").string(), "1990", "Los datos no tienen años"}};
+    for (const auto& c : outside) {
+        const Outcome o = run({"--format", "json", "--extended", "--replicates", "100",
+                               "--split-year", c.year, c.file});
+        ASSERT_EQ(o.status, 0) << o.err;
+        const auto checks = onlyFile(o)["checks"];
+        EXPECT_EQ(checks["mannWhitney"].type, jsontest::Value::Type::Null) << c.year;
+        EXPECT_NE(checks["unavailable"]["mannWhitney"].string.find(c.reason), std::string::npos)
+            << checks["unavailable"]["mannWhitney"].string;
+        EXPECT_NE(o.err.find(c.file + ": --split-year: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+    }
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--extended", "--split-year", "18x", nile},
+          std::vector<std::string>{"--extended", "--split-year", "0", nile},
+          std::vector<std::string>{"--split-year", "1920", nile},
+          std::vector<std::string>{"--extended", "--split-year", "1900", "--split-year=1920",
+                                   nile}}) {
+        const Outcome u = run(args);
+        EXPECT_EQ(u.status, orvalia::cli::kExitUsage) << args[1] << args[2];
+        EXPECT_NE(u.err.find("--split-year"), std::string::npos) << u.err;
+        EXPECT_EQ(u.out, "");
+    }
+}
+
 TEST(CliRecords, ReadingOptionsAreChecked) {
     const struct {
         std::vector<std::string> args;
