@@ -11,7 +11,8 @@
 
 namespace orvalia::cli {
 
-void appendTable(std::string& text, const std::vector<std::vector<std::string>>& rows) {
+void appendTable(std::string& text, const std::vector<std::vector<std::string>>& rows,
+                 std::size_t textFrom) {
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
         widths.resize(std::max(widths.size(), row.size()));
@@ -22,10 +23,11 @@ void appendTable(std::string& text, const std::vector<std::vector<std::string>>&
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
             const std::size_t fill = widths[c] - displayWidth(row[c]);
+            const bool left = c == 0 || c >= textFrom;
             if (c > 0) line += "  ";
-            if (c > 0) line.append(fill, ' ');
+            if (!left) line.append(fill, ' ');
             line += row[c];
-            if (c == 0 && row.size() > 1) line.append(fill, ' ');
+            if (left && c + 1 < row.size()) line.append(fill, ' ');
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         text += line;
@@ -189,7 +191,7 @@ void appendRecord(std::string& text, const RecordInfo& record, char sep) {
                             std::isfinite(y.value) ? isoDate(y.date) : "",
                             std::to_string(y.missingDays) + " de " + std::to_string(y.days),
                             y.used() ? "sí" : "no", describeStatus(y, record.reduction, sep)});
-        appendTable(text, rows);
+        appendTable(text, rows, 4);  // "Usado" and "Motivo" are words
         return;
     }
     text += "\nAños del registro: de " + std::to_string(first) + " a " + std::to_string(last) +

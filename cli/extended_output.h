@@ -24,9 +24,11 @@ inline constexpr std::string_view kCsvExtendedColumns =
     ",gumbelLower,gumbelUpper,lpiiiLower,lpiiiUpper,sqrtEtMaxLower,sqrtEtMaxUpper,"
     "rankCriterion,gumbelRankValue,lpiiiRankValue,sqrtEtMaxRankValue";
 
-// A table for reading: the first column left-aligned, the others right-aligned,
-// each as wide as its widest cell, two spaces apart.
-void appendTable(std::string& text, const std::vector<std::vector<std::string>>& rows);
+// A table for reading: each column as wide as its widest cell, two spaces apart;
+// the first column and those from `textFrom` on are words, aligned on the left, the
+// others figures, aligned on the right.
+void appendTable(std::string& text, const std::vector<std::vector<std::string>>& rows,
+                 std::size_t textFrom = std::string::npos);
 // v in the pattern, empty when not finite.
 std::string patterned(double v, std::string_view pattern, char decimalSeparator);
 

@@ -291,4 +291,36 @@ TEST(CliRecords, BinaryFileIsNoText) {
     EXPECT_EQ(r.err, (folder / "programa").string() + ": " + orvalia::kNotTextMessage + "\n");
 }
 
+// The reduction's text table: the words of "Usado" and "Motivo" start under their
+// headers, as the years do under "Año"; the figures end under theirs.
+TEST(CliRecords, ReductionTableAlignsWordsLeftAndFiguresRight) {
+    clitest::ScratchFolder folder;
+    const std::string path = (folder / "diario.csv").string();
+    clitest::writeBytes(path, dailySeries());
+    const Outcome r = run({"--extended", "--replicates", "100", "--missing-code", "-9999", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto lineFrom = [&](const std::string& start) {
+        const std::size_t at = r.out.find("\n" + start);
+        if (at == std::string::npos) return std::string();
+        return r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    };
+    const std::string header = lineFrom("Año ");
+    const std::string row = lineFrom("1995-96 ");
+    ASSERT_FALSE(header.empty() || row.empty()) << r.out;
+    // The screen column of a piece: the characters before it, not their UTF-8 bytes.
+    auto column = [](const std::string& line, const std::string& piece) {
+        const std::size_t at = line.find(piece);
+        if (at == std::string::npos) return -1;
+        int characters = 0;
+        for (std::size_t i = 0; i < at; ++i)
+            characters += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+        return characters;
+    };
+    EXPECT_EQ(column(row, "  no ") + 2, column(header, "Usado")) << header << "\n" << row;
+    EXPECT_EQ(column(row, "dejado fuera: faltan 45 de 366 días"), column(header, "Motivo"))
+        << header << "\n"
+        << row;
+    EXPECT_EQ(column(row, "1996-02-15") + 10, column(header, "Fecha") + 5) << header << "\n" << row;
+}
+
 }  // namespace

@@ -337,13 +337,32 @@ void DetailsChart::resetView() {
         lastPeriod = std::max(lastPeriod, o.returnPeriod * 1.15);
         take(o.value);
     }
+    // Curves and bands are drawn on to 5000 years, beyond the last period in view:
+    // only what is in view sets the value axis, up to the point where the straight
+    // segment that crosses the axis' end meets it.
+    auto position = [&](double t) {
+        return scale_ == AxisScale::Logarithmic ? std::log(t) : paperAbscissa(scale_, t);
+    };
+    auto takeInView = [&](const std::vector<double>& periods, const std::vector<double>& values) {
+        for (std::size_t i = 0; i < periods.size(); ++i) {
+            if (periods[i] <= lastPeriod) {
+                take(values[i]);
+                continue;
+            }
+            if (i > 0) {
+                const double share = (position(lastPeriod) - position(periods[i - 1])) /
+                                     (position(periods[i]) - position(periods[i - 1]));
+                take(values[i - 1] + share * (values[i] - values[i - 1]));
+            }
+            break;
+        }
+    };
     for (int m = 0; m < kMethodCount; ++m) {
         if (!available_[m] || !shown_[m]) continue;
         const Curve& curve = curves_[m];
-        for (std::size_t i = 0; i < curve.periods.size(); ++i)
-            if (curve.periods[i] <= lastPeriod) take(curve.values[i]);
-        for (double v : curve.lower) take(v);
-        for (double v : curve.upper) take(v);
+        takeInView(curve.periods, curve.values);
+        takeInView(curve.bandPeriods, curve.lower);
+        takeInView(curve.bandPeriods, curve.upper);
     }
     if (!std::isfinite(low)) {
         low = 0;

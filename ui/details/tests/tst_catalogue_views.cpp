@@ -87,6 +87,7 @@ private slots:
     void normalPaperRoundTrips();
     void normalPaperTicksSitAtTheirPeriods();
     void normalPaperCarriesTheAnalysis();
+    void valueAxisSpansWhatIsInView();
     void distributionsTableShowsItsInput();
     void chooserTicksTheMainMethodsAndReportsChanges();
 };
@@ -309,6 +310,34 @@ void CatalogueViewsTest::normalPaperCarriesTheAnalysis() {
         }
     }
     QCOMPARE(curves, kMethodCount);
+}
+
+// Eleven annual maxima of a daily record: the Log-Pearson III band widens fast
+// beyond 1000 years, where the bands are drawn but not in view; the value axis
+// ends just above the highest thing in view, not at the band's far end.
+void CatalogueViewsTest::valueAxisSpansWhatIsInView() {
+    const auto result =
+        analyzeData("120.5\n310.25\n95.4\n180\n450.75\n140.3\n220.6\n88.9\n265.1\n175.4\n390.2\n");
+    QVERIFY(result);
+    ExtendedOptions options;
+    options.replicates = kMinReplicates;
+    const auto extended = analyzeExtended(result.value(), options);
+    QVERIFY(extended);
+    DetailsChart chart;
+    chart.setAnalysis(result.value(), extended.value(), '.');
+    const double lastInView = chart.xAxis->range().upper;
+    double highest = 0;
+    for (const QuantileEstimate& e : quantilesAt(result.value(), extended.value(), lastInView))
+        for (double v : {e.quantile, e.limits.upper})
+            if (std::isfinite(v)) highest = std::max(highest, v);
+    double beyond = 0;
+    for (const QuantileEstimate& e : quantilesAt(result.value(), extended.value(), 5000))
+        if (std::isfinite(e.limits.upper)) beyond = std::max(beyond, e.limits.upper);
+    QVERIFY2(beyond > 2 * highest, "the fixture's band must widen beyond the view");
+    // The drawn band is straight between its points: near, not exactly on, the figure.
+    QVERIFY2(chart.yAxis->range().upper >= 0.97 * highest, qPrintable(QString::number(highest)));
+    QVERIFY2(chart.yAxis->range().upper <= 1.1 * highest,
+             qPrintable(QStringLiteral("%1 for %2").arg(chart.yAxis->range().upper).arg(highest)));
 }
 
 void CatalogueViewsTest::distributionsTableShowsItsInput() {
