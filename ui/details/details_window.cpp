@@ -515,6 +515,24 @@ const CatalogueResult* DetailsWindow::shownCatalogue() const {
 void DetailsWindow::curvesChosen(const QStringList& keys) {
     for (int m = 0; m < kMethodCount; ++m)
         shownMethods_[m]->setChecked(keys.contains(QString::fromLatin1(MethodKeys[m])));
+    drawCatalogueCurves();
+}
+
+void DetailsWindow::drawCatalogueCurves() {
+    std::vector<DetailsChart::CatalogueCurve> curves;
+    if (shownCatalogue_) {
+        const QStringList keys = curveChooser_->chosenKeys();
+        for (const CatalogueFitResult& fit : shownCatalogue_->fits) {
+            const QString key = QString::fromLatin1(fit.entry->key);
+            // The three methods are drawn with their bands, through their boxes.
+            const bool main =
+                std::any_of(MethodKeys.begin(), MethodKeys.end(),
+                            [&key](const char* k) { return key == QLatin1String(k); });
+            if (fit.figures && !main && keys.contains(key))
+                curves.push_back({fit.entry, fit.figures->parameters});
+        }
+    }
+    chart_->setCatalogueCurves(curves);
 }
 
 QString DetailsWindow::station() const { return stationInput_->text().trimmed(); }
@@ -721,6 +739,7 @@ void DetailsWindow::applyShown() {
     chart_->setAnalysis(result, extended, sep);
     for (int m = 0; m < kMethodCount; ++m)
         if (!shownMethods_[m]->isChecked()) chart_->setMethodShown(m, false);
+    drawCatalogueCurves();
 
     // The checks take the values in the file's order, which is time's.
     shownChecks_ = checkHypotheses(result.sample.values, result.record.years,

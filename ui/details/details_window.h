@@ -141,6 +141,8 @@ private:
     void finished(int id, const std::shared_ptr<const Run>& run);
     // The chooser's ticks onto the main methods' boxes, which draw their curves.
     void curvesChosen(const QStringList& keys);
+    // The chosen curves of the catalogue's other fits onto the chart.
+    void drawCatalogueCurves();
     void setComputing(bool computing);
     void showControls(const ExtendedOptions& options);
     void applyShown();

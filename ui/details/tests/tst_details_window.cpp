@@ -1868,11 +1868,40 @@ void DetailsWindowTest::curveChooserDrawsTheChosenCurves() {
     Harness::child<QCheckBox>(window, "showLpiii")->setChecked(false);
     QCOMPARE(chooser->chosenKeys(), (QStringList{"gumbel", "sqrtEtMax"}));
 
-    // A new run keeps what was chosen.
+    // A further fit, ticked, is drawn through its own quantile function, no band.
+    const orvalia::CatalogueFitResult* gev = nullptr;
+    for (const orvalia::CatalogueFitResult& fit : window->shownCatalogue()->fits)
+        if (fit.entry->key == std::string_view("gev-lmom")) gev = &fit;
+    QVERIFY(gev != nullptr && gev->figures);
+    const QString gevName = QString::fromUtf8(gev->entry->name);
+    auto graphNamed = [chart](const QString& name) -> QCPGraph* {
+        for (int i = 0; i < chart->graphCount(); ++i)
+            if (chart->graph(i)->name() == name) return chart->graph(i);
+        return nullptr;
+    };
+    QVERIFY(graphNamed(gevName) == nullptr);
+    for (int i = 0; i < chooser->count(); ++i)
+        if (chooser->item(i)->data(Qt::UserRole).toString() == QLatin1String("gev-lmom"))
+            chooser->item(i)->setCheckState(Qt::Checked);
+    const QCPGraph* drawn = graphNamed(gevName);
+    QVERIFY(drawn != nullptr);
+    QVERIFY(drawn->visible());
+    QVERIFY(drawn->data()->size() > 50);
+    QVERIFY(graphNamed(gevName + QStringLiteral(" inf.")) == nullptr);
+    for (const QCPGraphData& point : *drawn->data()) {
+        const double t = point.key;  // the logarithmic axis: the key is T
+        QVERIFY(near(point.value, gev->entry->quantile(gev->figures->parameters, 1 - 1 / t)));
+    }
+    // At T = 100 the curve goes through the table's quantile.
+    QVERIFY(near(gev->entry->quantile(gev->figures->parameters, 1 - 1 / 100.0),
+                 gev->figures->quantiles[5]));
+
+    // A new run keeps what was chosen, and draws it again.
     window->setReplicates(kReplicates);
     QVERIFY(Harness::finish(window));
-    QCOMPARE(chooser->chosenKeys(), (QStringList{"gumbel", "sqrtEtMax"}));
+    QCOMPARE(chooser->chosenKeys(), (QStringList{"gumbel", "sqrtEtMax", "gev-lmom"}));
     QVERIFY(!chart->methodShown(orvalia::kLogPearson3));
+    QVERIFY(graphNamed(gevName) != nullptr);
 }
 
 #include "tst_details_window.moc"
