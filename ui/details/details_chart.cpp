@@ -23,6 +23,9 @@ constexpr double kLastShownPeriod = 1100;
 // Colour of the observed points, apart from the three curves' colours.
 const QColor kObservedColour(20, 90, 200);
 const QColor kHiddenText(150, 150, 150);
+// The catalogue's further curves, in turn: apart from the three methods' colours.
+const QColor kCatalogueColours[] = {QColor(120, 60, 160), QColor(0, 130, 130), QColor(150, 100, 0),
+                                    QColor(200, 60, 120), QColor(90, 90, 90),  QColor(60, 120, 40)};
 
 // Pointer distance, in pixels, within which a point shows its tip.
 constexpr double kTipRadius = 7;
@@ -172,6 +175,8 @@ void DetailsChart::setAnalysis(const AnalysisResult& result, const ExtendedResul
     double first = kFirstPeriod;
     for (const ObservedValue& o : observed_) first = std::min(first, o.returnPeriod);
 
+    firstPeriod_ = first;
+    catalogueCurves_.clear();
     for (Curve& curve : curves_) curve = Curve{};
     for (int m = 0; m < kMethodCount; ++m) available_[m] = extended.available(Method(m));
     for (double t : drawnPeriods(first)) {
@@ -199,7 +204,25 @@ void DetailsChart::setAnalysis(const AnalysisResult& result, const ExtendedResul
     replot();
 }
 
+void DetailsChart::setCatalogueCurves(const std::vector<CatalogueCurve>& curves) {
+    catalogueCurves_.clear();
+    const std::vector<double> periods = drawnPeriods(firstPeriod_);
+    for (const CatalogueCurve& c : curves) {
+        Curve curve;
+        for (double t : periods) {
+            const double value = c.entry->quantile(c.parameters, 1 - 1 / t);
+            if (!std::isfinite(value)) continue;
+            curve.periods.push_back(t);
+            curve.values.push_back(value);
+        }
+        catalogueCurves_.emplace_back(QString::fromUtf8(c.entry->name), std::move(curve));
+    }
+    rebuild();
+    replot();
+}
+
 void DetailsChart::clearAnalysis() {
+    catalogueCurves_.clear();
     for (Curve& curve : curves_) curve = Curve{};
     available_ = {};
     observed_.clear();
@@ -304,6 +327,15 @@ void DetailsChart::rebuild() {
         lowerGraphs_[m] = lower;
         upperGraphs_[m] = upper;
         curveGraphs_[m] = line;
+    }
+
+    std::size_t colour = 0;
+    for (const auto& [name, curve] : catalogueCurves_) {
+        QCPGraph* line = addGraph();
+        line->setName(name);
+        line->setPen(
+            QPen(kCatalogueColours[colour++ % std::size(kCatalogueColours)], 1.5, Qt::DashDotLine));
+        line->setData(keys(curve.periods), values(curve.values), true);
     }
 
     if (!observed_.empty()) {

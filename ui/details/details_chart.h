@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orvalia/analysis.h"
+#include "orvalia/catalogue.h"
 #include "orvalia/extended.h"
 #include "probability_paper.h"
 
@@ -33,6 +34,16 @@ public:
                      char decimalSeparator);
     // Nothing drawn: the axes only.
     void clearAnalysis();
+
+    // Further fitted distributions of the catalogue beside the three methods: each a
+    // thin line without a band, the entry's quantile function at the return periods
+    // of the main curves, named by the entry's name. Replaces those drawn before; a
+    // new analysis draws none until they are given again.
+    struct CatalogueCurve {
+        const CatalogueEntry* entry = nullptr;
+        Parameters parameters{};
+    };
+    void setCatalogueCurves(const std::vector<CatalogueCurve>& curves);
 
     void setAxisScale(AxisScale scale);
     AxisScale axisScale() const { return scale_; }
@@ -79,6 +90,8 @@ private:
     std::array<bool, kMethodCount> shown_{true, true, true};
     std::array<bool, kMethodCount> available_{};
     std::array<Curve, kMethodCount> curves_{};
+    std::vector<std::pair<QString, Curve>> catalogueCurves_;  // by name
+    double firstPeriod_ = 1.01;
     std::vector<ObservedValue> observed_;
     double level_ = kDefaultConfidenceLevel;
     char separator_ = '.';

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "details_tables.h"
+#include "distributions_table.h"
 #include "hypotheses_report.h"
 #include "orvalia/report.h"
 
@@ -130,6 +131,15 @@ QString reportHtml(const DetailsReport& report) {
         question[0] = question[0].toUpper();
         html += paragraph(question + QLatin1Char('.'));
         html += toHtml(queryTable(result, extended, report.value, report.returnPeriod), sep);
+    }
+
+    if (report.catalogue != nullptr) {
+        // Forty columns do not fit a page's width: one column a distribution.
+        const DetailTable distributions = distributionsDetailTable(
+            distributionRows(*report.catalogue, sep), options.confidenceLevel, sep);
+        html += QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>")
+                    .arg(distributions.title.toHtmlEscaped()) +
+                toHtml(transposed(distributions, QStringLiteral("Clave")), sep);
     }
 
     // The observed data begin a page, so that their heading never stands alone at

@@ -1,7 +1,8 @@
 // "Informe PDF": the detailed analysis as one vector PDF for a study's appendix:
 // the data file and the date, the options, the warnings, the statistics and the
 // main results grid with the sample L-moments, the quantiles with their confidence
-// limits, the goodness of fit with its reading, the observed data, the window's
+// limits, the goodness of fit with its reading, every fitted distribution of the
+// catalogue, the observed data, the window's
 // query, the checks of the hypotheses, a daily series' reduction to annual maxima,
 // and the charts: the fitted curves (on the paper it names), the record in time and
 // the L-moment ratio diagram.
@@ -15,6 +16,7 @@
 #include <optional>
 
 #include "orvalia/analysis.h"
+#include "orvalia/catalogue_analysis.h"
 #include "orvalia/checks.h"
 #include "orvalia/extended.h"
 #include "probability_paper.h"
@@ -31,6 +33,8 @@ struct DetailsReport {
     const ExtendedResult* extended = nullptr;
     // The checks of the annual maxima; none: the report has no "Hipótesis" section.
     const HypothesisChecks* checks = nullptr;
+    // The catalogue's fits; none: the report has no table of the distributions.
+    const CatalogueResult* catalogue = nullptr;
     // As the user gave them in the window (the file's own at first); empty: not said.
     QString station;
     QString units;

@@ -35,6 +35,7 @@
 #include "details_chart.h"
 #include "details_report.h"
 #include "dialogs.h"
+#include "distributions_table.h"
 #include "hypotheses_report.h"
 #include "hypotheses_view.h"
 #include "lmoment_diagram.h"
@@ -100,21 +101,38 @@ QTableWidget* makeTable(const char* name) {
 
 }  // namespace
 
-// A run of the extended analysis: what it analyses, and its cancel flag.
+// A run of the extended analysis and of the catalogue after it: what it analyses,
+// and its cancel flag.
 struct DetailsWindow::Job {
     AnalysisResult result;
     ExtendedOptions options;
     std::shared_ptr<std::atomic<bool>> cancel;
 
-    static void run(QPromise<std::shared_ptr<const Outcome>>& promise, const Job& job) {
+    static void run(QPromise<std::shared_ptr<const Run>>& promise, const Job& job) {
         ExtendedProgress progress;
         progress.cancel = job.cancel.get();
         progress.report = [&promise](int done, int total) {
             promise.setProgressRange(0, total);
             promise.setProgressValue(done);
         };
-        promise.addResult(
-            std::make_shared<const Outcome>(analyzeExtended(job.result, job.options, progress)));
+        auto run = std::make_shared<Run>(
+            Run{analyzeExtended(job.result, job.options, progress), std::nullopt});
+        if (run->extended.ok()) {
+            if (job.cancel->load()) {
+                run->extended = ExtendedStop{ExtendedStop::Kind::Cancelled, {}};
+            } else {
+                // The catalogue's own bootstrap on every core; its figures do not
+                // depend on the number of threads. It cannot stop half-way: a cancel
+                // during it takes effect when it ends.
+                auto catalogue = analyzeCatalogue(job.result, run->extended.value(),
+                                                  catalogueOptions(job.options, /*threads=*/0));
+                if (job.cancel->load())
+                    run->extended = ExtendedStop{ExtendedStop::Kind::Cancelled, {}};
+                else if (catalogue.ok())
+                    run->catalogue = std::move(catalogue).value();
+            }
+        }
+        promise.addResult(std::shared_ptr<const Run>(std::move(run)));
     }
 };
 
@@ -238,8 +256,11 @@ void DetailsWindow::buildControls(QWidget* central) {
         box->setChecked(true);
         shownMethods_[m] = box;
         row->addWidget(box);
-        connect(box, &QCheckBox::toggled, this,
-                [this, m](bool shown) { chart_->setMethodShown(m, shown); });
+        connect(box, &QCheckBox::toggled, this, [this, m](bool shown) {
+            chart_->setMethodShown(m, shown);
+            if (curveChooser_ != nullptr)
+                curveChooser_->setKeyChosen(QString::fromLatin1(MethodKeys[m]), shown);
+        });
     }
     row->addStretch(1);
     static_cast<QVBoxLayout*>(central->layout())->addLayout(row);
@@ -380,6 +401,20 @@ QWidget* DetailsWindow::buildTables() {
     lmomentDiagram_ = new LMomentRatioDiagram;
     lmomentDiagram_->setMinimumSize(360, 200);
     tabs_->addTab(lmomentDiagram_, QStringLiteral("Diagrama de L-&momentos"));
+    // Every fitted distribution, and beside it the choice of the curves drawn.
+    distributionsPage_ = new QWidget;
+    distributionsPage_->setObjectName(QStringLiteral("distributionsPage"));
+    auto* distributionsLayout = new QHBoxLayout(distributionsPage_);
+    distributionsLayout->setContentsMargins(0, 0, 0, 0);
+    distributionsTable_ = new DistributionsTable(distributionsPage_);
+    distributionsTable_->setAlternatingRowColors(true);
+    curveChooser_ = new CurveChooser(distributionsPage_);
+    curveChooser_->setToolTip(QStringLiteral("Curvas que dibuja el gráfico de frecuencias"));
+    curveChooser_->setMaximumWidth(260);
+    distributionsLayout->addWidget(distributionsTable_, 1);
+    distributionsLayout->addWidget(curveChooser_);
+    tabs_->addTab(distributionsPage_, QStringLiteral("D&istribuciones"));
+    connect(curveChooser_, &CurveChooser::curvesChosen, this, &DetailsWindow::curvesChosen);
     reductionTable_ = makeTable("reductionTable");
     reductionTable_->setToolTip(
         QStringLiteral("Marque un año dejado fuera para usarlo de todos modos en el análisis"));
@@ -473,6 +508,33 @@ const HypothesisChecks* DetailsWindow::shownChecks() const {
     return shownChecks_ ? &*shownChecks_ : nullptr;
 }
 
+const CatalogueResult* DetailsWindow::shownCatalogue() const {
+    return shownCatalogue_ ? &*shownCatalogue_ : nullptr;
+}
+
+void DetailsWindow::curvesChosen(const QStringList& keys) {
+    for (int m = 0; m < kMethodCount; ++m)
+        shownMethods_[m]->setChecked(keys.contains(QString::fromLatin1(MethodKeys[m])));
+    drawCatalogueCurves();
+}
+
+void DetailsWindow::drawCatalogueCurves() {
+    std::vector<DetailsChart::CatalogueCurve> curves;
+    if (shownCatalogue_) {
+        const QStringList keys = curveChooser_->chosenKeys();
+        for (const CatalogueFitResult& fit : shownCatalogue_->fits) {
+            const QString key = QString::fromLatin1(fit.entry->key);
+            // The three methods are drawn with their bands, through their boxes.
+            const bool main =
+                std::any_of(MethodKeys.begin(), MethodKeys.end(),
+                            [&key](const char* k) { return key == QLatin1String(k); });
+            if (fit.figures && !main && keys.contains(key))
+                curves.push_back({fit.entry, fit.figures->parameters});
+        }
+    }
+    chart_->setCatalogueCurves(curves);
+}
+
 QString DetailsWindow::station() const { return stationInput_->text().trimmed(); }
 QString DetailsWindow::units() const { return unitsInput_->text().trimmed(); }
 
@@ -564,12 +626,17 @@ void DetailsWindow::startComputation() {
     auto future = QtConcurrent::run(&Job::run, std::move(job));
     running_ << future;
 
-    auto* watcher = new QFutureWatcher<std::shared_ptr<const Outcome>>(this);
+    auto* watcher = new QFutureWatcher<std::shared_ptr<const Run>>(this);
     connect(watcher, &QFutureWatcherBase::progressRangeChanged, this, [this, id](int lo, int hi) {
         if (id == jobId_ && progress_ != nullptr) progress_->setRange(lo, hi);
     });
     connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this, id](int value) {
-        if (id == jobId_ && progress_ != nullptr) progress_->setValue(value);
+        if (id != jobId_ || progress_ == nullptr) return;
+        progress_->setValue(value);
+        // The bootstrap is done; the catalogue's fits, the last part, follow with
+        // the bar full.
+        if (progress_->maximum() > 0 && value == progress_->maximum() && !cancel_->load())
+            status_->setText(QStringLiteral("Ajustando el catálogo…"));
     });
     connect(watcher, &QFutureWatcherBase::finished, this, [this, id, watcher] {
         watcher->deleteLater();
@@ -586,12 +653,14 @@ void DetailsWindow::cancelComputation() {
     status_->setText(QStringLiteral("Cancelando…"));
 }
 
-void DetailsWindow::finished(int id, const std::shared_ptr<const Outcome>& outcome) {
+void DetailsWindow::finished(int id, const std::shared_ptr<const Run>& run) {
     if (id != jobId_) return;  // an earlier run, overtaken by a newer one
     setComputing(false);
+    const Outcome* outcome = &run->extended;
     if (outcome->ok()) {
         shownResult_ = pendingResult_;
         shownExtended_ = outcome->value();
+        shownCatalogue_ = run->catalogue;
         shownFile_ = pendingFile_;
         applyShown();
         status_->setText(
@@ -653,6 +722,11 @@ void DetailsWindow::applyShown() {
     showInTable(quantiles, sep, *quantilesTable_);
     showInTable(fitTable(extended), sep, *fitTable_);
     showInTable(observedTable(extended), sep, *observedTable_);
+    const std::vector<DistributionRow> distributions =
+        shownCatalogue_ ? distributionRows(*shownCatalogue_, sep) : std::vector<DistributionRow>{};
+    distributionsTable_->setDistributions(distributions, extended.options.confidenceLevel, sep);
+    curveChooser_->setDistributions(distributions);
+    distributionsTable_->resizeColumnsToContents();
     for (QTableWidget* table : {quantilesTable_, fitTable_, observedTable_}) fitToContents(*table);
     tabs_->setTabToolTip(0, quantiles.title);
 
@@ -665,6 +739,7 @@ void DetailsWindow::applyShown() {
     chart_->setAnalysis(result, extended, sep);
     for (int m = 0; m < kMethodCount; ++m)
         if (!shownMethods_[m]->isChecked()) chart_->setMethodShown(m, false);
+    drawCatalogueCurves();
 
     // The checks take the values in the file's order, which is time's.
     shownChecks_ = checkHypotheses(result.sample.values, result.record.years,
@@ -712,10 +787,11 @@ void DetailsWindow::clearShown() {
     shownExtended_.reset();
     shownFile_.clear();
     shownChecks_.reset();
+    shownCatalogue_.reset();
     warnings_->hide();
     fitReading_->clear();
-    for (QTableWidget* table :
-         {quantilesTable_, fitTable_, observedTable_, queryTable_, reductionTable_}) {
+    for (QTableWidget* table : {quantilesTable_, fitTable_, observedTable_, queryTable_,
+                                reductionTable_, static_cast<QTableWidget*>(distributionsTable_)}) {
         table->clearContents();
         table->setRowCount(0);
     }
@@ -811,6 +887,10 @@ DetailTable DetailsWindow::tableShown(char sep) const {
     const QWidget* tab = tabs_->currentWidget();
     if (tab == fitTable_) return fitTable(*shownExtended_);
     if (tab == observedTable_) return observedTable(*shownExtended_);
+    if (tab == distributionsPage_)
+        return distributionsDetailTable(shownCatalogue_ ? distributionRows(*shownCatalogue_, sep)
+                                                        : std::vector<DistributionRow>{},
+                                        shownExtended_->options.confidenceLevel, sep);
     if (tab == hypothesesView_ && shownChecks_) return hypothesisTable(*shownChecks_, sep);
     if (tab == timeSeries_) return seriesTable(*shownResult_);
     if (tab == lmomentDiagram_) return lmomentTable(*shownResult_);
@@ -905,6 +985,7 @@ void DetailsWindow::reportPdfCommand() {
     report.result = &*shownResult_;
     report.extended = &*shownExtended_;
     report.checks = shownChecks();
+    report.catalogue = shownCatalogue();
     report.station = station();
     report.units = units();
     report.decimalSeparator = localeDecimalSeparator();

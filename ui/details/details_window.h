@@ -25,6 +25,7 @@
 
 #include "details_tables.h"
 #include "orvalia/analysis.h"
+#include "orvalia/catalogue_analysis.h"
 #include "orvalia/checks.h"
 #include "orvalia/extended.h"
 
@@ -40,8 +41,10 @@ class QTableWidget;
 namespace orvalia::ui {
 
 class AnalysisSource;
+class CurveChooser;
 class DetailsChart;
 class Dialogs;
+class DistributionsTable;
 class HypothesesView;
 class LMomentRatioDiagram;
 class TimeSeriesChart;
@@ -49,6 +52,7 @@ class TimeSeriesChart;
 // Object names: DetailsWindow; the controls plottingPosition, confidenceLevel,
 // limitsMethod, axisScale, showGumbel, showLpiii, showSqrtEtMax; the chart detailsChart; the
 // tables (in the tab widget tables) quantilesTable, fitTable, observedTable, the
+// catalogue's page distributionsPage (its distributionsTable and curveChooser), the
 // hypotheses' page hypothesesView (its table hypothesesTable), the charts
 // timeSeriesChart and lmomentDiagram and, for a daily series, reductionTable; the
 // labels warnings and fitReading; the record's stationInput and unitsInput; the query valueInput,
@@ -84,6 +88,8 @@ public:
     const ExtendedResult* shownExtended() const;
     // The checks of the annual maxima on show, Sen's interval at the shown level.
     const HypothesisChecks* shownChecks() const;
+    // The catalogue's fits of the sample on show; nullptr as shownExtended().
+    const CatalogueResult* shownCatalogue() const;
 
     // The station and the units as typed in the window (the file's at first).
     QString station() const;
@@ -118,6 +124,12 @@ protected:
 
 private:
     struct Job;
+    // What a run gives: the extended analysis (or why it stopped) and, after it,
+    // the catalogue's fits.
+    struct Run {
+        Outcome extended;
+        std::optional<CatalogueResult> catalogue;
+    };
 
     void buildActions();
     void buildControls(QWidget* central);
@@ -126,7 +138,11 @@ private:
     void buildStatusBar();
 
     void startComputation();
-    void finished(int id, const std::shared_ptr<const Outcome>& outcome);
+    void finished(int id, const std::shared_ptr<const Run>& run);
+    // The chooser's ticks onto the main methods' boxes, which draw their curves.
+    void curvesChosen(const QStringList& keys);
+    // The chosen curves of the catalogue's other fits onto the chart.
+    void drawCatalogueCurves();
     void setComputing(bool computing);
     void showControls(const ExtendedOptions& options);
     void applyShown();
@@ -165,6 +181,7 @@ private:
     std::optional<AnalysisResult> shownResult_;
     std::optional<ExtendedResult> shownExtended_;
     std::optional<HypothesisChecks> shownChecks_;
+    std::optional<CatalogueResult> shownCatalogue_;
     // The next analysis of the main window reads again the file on show: the typed
     // station and units stay.
     bool rereading_ = false;
@@ -172,7 +189,7 @@ private:
 
     int jobId_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;
-    QList<QFuture<std::shared_ptr<const Outcome>>> running_;  // waited for on destruction
+    QList<QFuture<std::shared_ptr<const Run>>> running_;  // waited for on destruction
     bool computing_ = false;
     bool awaitingFrame_ = false;
 
@@ -192,6 +209,9 @@ private:
     QTableWidget* quantilesTable_ = nullptr;
     QTableWidget* fitTable_ = nullptr;
     QTableWidget* observedTable_ = nullptr;
+    QWidget* distributionsPage_ = nullptr;
+    DistributionsTable* distributionsTable_ = nullptr;
+    CurveChooser* curveChooser_ = nullptr;
     HypothesesView* hypothesesView_ = nullptr;
     TimeSeriesChart* timeSeries_ = nullptr;
     LMomentRatioDiagram* lmomentDiagram_ = nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "details_tables.h"
+#include "orvalia/catalogue_analysis.h"
 #include "orvalia/extended.h"
 #include "orvalia/tables.h"
 
@@ -63,6 +64,11 @@ struct DistributionRow {
     QStringList warnings;  // the fit's warnings, in Spanish
 };
 
+// The rows of the core's analysis of the catalogue, in its order: the reasons and
+// warnings in Spanish (the core's describe), numbers in texts with `decimalSeparator`.
+std::vector<DistributionRow> distributionRows(const CatalogueResult& catalogue,
+                                              char decimalSeparator);
+
 // The table as data, for the window, the CSV export and the report: one row a
 // distribution in the order given. Columns: "Clave", "Distribución", "Estimador",
 // "Parámetros", then for each return period T "T = …", "T = … inf.", "T = … sup.",
@@ -100,6 +106,9 @@ public:
     void setDistributions(const std::vector<DistributionRow>& rows);
     // The ticked keys of fitted distributions, in the order of the rows.
     QStringList chosenKeys() const;
+    // Ticks or unticks the curve of `key` as another control asks, without
+    // curvesChosen.
+    void setKeyChosen(const QString& key, bool chosen);
 
 signals:
     // Each time the user ticks or unticks a curve: the keys to draw now.

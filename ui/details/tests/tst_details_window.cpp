@@ -30,6 +30,7 @@
 #include "details_report.h"
 #include "details_tables.h"
 #include "details_window.h"
+#include "distributions_table.h"
 #include "frequency_chart.h"
 #include "hypotheses_report.h"
 #include "lmoment_diagram.h"
@@ -348,6 +349,8 @@ private slots:
     void lmomentDiagramTabShowsTheSample();
     void reportNamesTheLMomentsAndThePaper_data();
     void reportNamesTheLMomentsAndThePaper();
+    void distributionsTabShowsTheCatalogue();
+    void curveChooserDrawsTheChosenCurves();
 
 private:
     std::optional<QByteArray> lcAll_;
@@ -1387,7 +1390,8 @@ void DetailsWindowTest::recordTabsShowTheChecks() {
     for (int i = 0; i < tabs->count(); ++i)
         if (tabs->isTabVisible(i)) names << tabs->tabText(i);
     QCOMPARE(names, (QStringList{"&Cuantiles y límites", "&Bondad de ajuste", "&Datos observados",
-                                 "&Hipótesis", "&Serie temporal", "Diagrama de L-&momentos"}));
+                                 "&Hipótesis", "&Serie temporal", "Diagrama de L-&momentos",
+                                 "D&istribuciones"}));
 
     // The checks at the window's level (90 %), made apart by the core.
     const orvalia::HypothesisChecks checks =
@@ -1705,6 +1709,199 @@ void DetailsWindowTest::reportNamesTheLMomentsAndThePaper() {
     report.paintChart = [](QPainter&, const QSize&) {};
     document.setHtml(orvalia::ui::reportHtml(report));
     QVERIFY(document.toPlainText().simplified().contains(paper));
+}
+
+void DetailsWindowTest::distributionsTabShowsTheCatalogue() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Harness h;
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    const orvalia::AnalysisResult& result = *window->shownResult();
+    // The core's catalogue made apart, on one thread: the window's, on every core,
+    // must be the same to the last bit.
+    auto extended = orvalia::analyzeExtended(result, window->shownExtended()->options);
+    QVERIFY(extended.ok());
+    const auto core = orvalia::analyzeCatalogue(
+        result, extended.value(), orvalia::catalogueOptions(extended.value().options, 1));
+    QVERIFY(core.ok());
+    const std::vector<orvalia::CatalogueFitResult>& fits = core.value().fits;
+    QCOMPARE(fits.size(), std::size_t(orvalia::kCatalogueSize));
+
+    auto* table = Harness::child<QTableWidget>(window, "distributionsTable");
+    QVERIFY(table != nullptr);
+    QCOMPARE(table->rowCount(), int(fits.size()));
+    auto column = [table](const QString& header) {
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (table->horizontalHeaderItem(c)->text() == header) return c;
+        qWarning("no column %s", qPrintable(header));
+        return -1;
+    };
+    auto shown = [](double v, std::string_view pattern) {
+        return std::isfinite(v) ? QString::fromStdString(orvalia::formatNumber(v, pattern, '.'))
+                                : QStringLiteral("—");
+    };
+    const int t100 = column(QStringLiteral("T = 100"));
+    const int aic = column(QStringLiteral("AIC"));
+    const int bic = column(QStringLiteral("BIC"));
+    const int adP = column(QStringLiteral("p A²"));
+    const int rank = column(QStringLiteral("Puesto"));
+    const std::size_t r100 = 5;  // ReturnPeriods: 2, 5, 10, 25, 50, 100, …
+    QCOMPARE(orvalia::ReturnPeriods[r100], 100.0);
+    int fitted = 0;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const orvalia::CatalogueFitResult& fit = fits[std::size_t(r)];
+        const QString key = QString::fromLatin1(fit.entry->key);
+        QCOMPARE(table->item(r, 0)->text(), key);
+        QCOMPARE(table->item(r, 1)->text(), QString::fromUtf8(fit.entry->name));
+        if (!fit.figures) {
+            QVERIFY(fit.unavailable.has_value());
+            QCOMPARE(table->item(r, 3)->text(),
+                     QStringLiteral("no disponible: %1")
+                         .arg(QString::fromStdString(orvalia::describe(*fit.unavailable, '.'))));
+            continue;
+        }
+        ++fitted;
+        const orvalia::CatalogueFigures& f = *fit.figures;
+        QCOMPARE(table->item(r, t100)->text(), shown(f.quantiles[r100], orvalia::kQuantilePattern));
+        QCOMPARE(table->item(r, t100 + 1)->text(),
+                 shown(f.limits[r100].lower, orvalia::kQuantilePattern));
+        QCOMPARE(table->item(r, t100 + 2)->text(),
+                 shown(f.limits[r100].upper, orvalia::kQuantilePattern));
+        if (f.criteria) {
+            QCOMPARE(table->item(r, aic)->text(), shown(f.criteria->aic, "#0.00"));
+            QCOMPARE(table->item(r, bic)->text(), shown(f.criteria->bic, "#0.00"));
+        }
+        QCOMPARE(table->item(r, adP)->text(), shown(f.fit.adP, orvalia::kPValuePattern));
+        QCOMPARE(table->item(r, rank)->text(), QString::number(f.rank));
+        QVERIFY2(f.rank >= 1 && f.rank <= orvalia::kCatalogueSize, qPrintable(key));
+    }
+    QVERIFY(fitted >= orvalia::kMethodCount);
+
+    // The exports of that tab: the whole table, numbers in full precision.
+    auto* tabs = Harness::child<QTabWidget>(window, "tables");
+    tabs->setCurrentWidget(Harness::child<QWidget>(window, "distributionsPage"));
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("distribuciones.csv"));
+    Harness::child<QAction>(window, "exportCsvAction")->trigger();
+    QVERIFY2(h.dialogs.messages.isEmpty(), qPrintable(h.dialogs.messages.join('\n')));
+    QCOMPARE(QFileInfo(h.dialogs.saveRequests.value(0).lastName).fileName(),
+             QStringLiteral("caudales-rio-distribuciones.csv"));
+    const CsvFile csv = readCsv(*h.dialogs.saveFile);
+    QCOMPARE(csv.rows.size(), 1 + fits.size());
+    QCOMPARE(csv.rows[0].size(), table->columnCount());
+    QCOMPARE(csv.rows[0][t100], QStringLiteral("T = 100"));
+    Harness::child<QAction>(window, "copyTableAction")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + int(fits.size()));
+    for (std::size_t r = 0; r < fits.size(); ++r) {
+        if (!fits[r].figures) continue;
+        const orvalia::CatalogueFigures& f = *fits[r].figures;
+        QCOMPARE(csv.rows[r + 1][t100].toDouble(), f.quantiles[r100]);
+        if (std::isfinite(f.limits[r100].upper))
+            QCOMPARE(csv.rows[r + 1][t100 + 2].toDouble(), f.limits[r100].upper);
+        QCOMPARE(lines[int(r) + 1].split('\t')[t100],
+                 QString::fromStdString(orvalia::shortestNumber(f.quantiles[r100], '.')));
+    }
+
+    // The report: one column a distribution, under the table's title.
+    orvalia::ui::DetailsReport report;
+    report.result = &result;
+    report.extended = window->shownExtended();
+    report.catalogue = window->shownCatalogue();
+    const QString html = orvalia::ui::reportHtml(report);
+    QVERIFY(html.contains(QStringLiteral("Distribuciones ajustadas, cuantiles y límites al")));
+    bool found = false;
+    for (const QList<QStringList>& rows : htmlTables(html)) {
+        if (rows.isEmpty() || rows[0].value(0) != QLatin1String("Clave")) continue;
+        found = true;
+        QCOMPARE(rows[0].size(), 1 + int(fits.size()));
+        for (std::size_t d = 0; d < fits.size(); ++d)
+            QCOMPARE(rows[0][int(d) + 1], QString::fromLatin1(fits[d].entry->key));
+    }
+    QVERIFY(found);
+}
+
+void DetailsWindowTest::curveChooserDrawsTheChosenCurves() {
+    Harness h;
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    auto* chooser = Harness::child<orvalia::ui::CurveChooser>(window, "curveChooser");
+    QVERIFY(chooser != nullptr);
+    QCOMPARE(chooser->count(), orvalia::kCatalogueSize);
+    // At first the three main methods, and only they.
+    QCOMPARE(chooser->chosenKeys(), (QStringList{"gumbel", "lpiii", "sqrtEtMax"}));
+
+    auto* chart = Harness::child<DetailsChart>(window, "detailsChart");
+    auto* box = Harness::child<QCheckBox>(window, "showGumbel");
+    auto curveVisible = [chart](const char* name) {
+        for (int i = 0; i < chart->graphCount(); ++i)
+            if (chart->graph(i)->name() == QLatin1String(name)) return chart->graph(i)->visible();
+        qWarning("no graph %s", name);
+        return false;
+    };
+    QVERIFY(curveVisible("Gumbel"));
+    QListWidgetItem* gumbel = nullptr;
+    for (int i = 0; i < chooser->count(); ++i)
+        if (chooser->item(i)->data(Qt::UserRole).toString() == QLatin1String("gumbel"))
+            gumbel = chooser->item(i);
+    QVERIFY(gumbel != nullptr);
+
+    // Unticking Gumbel in the chooser hides its curve and band, and clears its box.
+    QSignalSpy chosen(chooser, &orvalia::ui::CurveChooser::curvesChosen);
+    gumbel->setCheckState(Qt::Unchecked);
+    QCOMPARE(chosen.count(), 1);
+    QVERIFY(!box->isChecked());
+    QVERIFY(!chart->methodShown(orvalia::kGumbel));
+    QVERIFY(!curveVisible("Gumbel"));
+    QVERIFY(!curveVisible("Gumbel inf."));
+    QVERIFY(curveVisible("Log-Pearson III"));
+    QVERIFY(!window->isComputing());
+
+    // The box ticks it again in the chooser, without a signal of the chooser's own.
+    box->setChecked(true);
+    QCOMPARE(gumbel->checkState(), Qt::Checked);
+    QCOMPARE(chosen.count(), 1);
+    QVERIFY(curveVisible("Gumbel"));
+    // A box cleared by the chart's legend or by hand stays in step the same way.
+    Harness::child<QCheckBox>(window, "showLpiii")->setChecked(false);
+    QCOMPARE(chooser->chosenKeys(), (QStringList{"gumbel", "sqrtEtMax"}));
+
+    // A further fit, ticked, is drawn through its own quantile function, no band.
+    const orvalia::CatalogueFitResult* gev = nullptr;
+    for (const orvalia::CatalogueFitResult& fit : window->shownCatalogue()->fits)
+        if (fit.entry->key == std::string_view("gev-lmom")) gev = &fit;
+    QVERIFY(gev != nullptr && gev->figures);
+    const QString gevName = QString::fromUtf8(gev->entry->name);
+    auto graphNamed = [chart](const QString& name) -> QCPGraph* {
+        for (int i = 0; i < chart->graphCount(); ++i)
+            if (chart->graph(i)->name() == name) return chart->graph(i);
+        return nullptr;
+    };
+    QVERIFY(graphNamed(gevName) == nullptr);
+    for (int i = 0; i < chooser->count(); ++i)
+        if (chooser->item(i)->data(Qt::UserRole).toString() == QLatin1String("gev-lmom"))
+            chooser->item(i)->setCheckState(Qt::Checked);
+    const QCPGraph* drawn = graphNamed(gevName);
+    QVERIFY(drawn != nullptr);
+    QVERIFY(drawn->visible());
+    QVERIFY(drawn->data()->size() > 50);
+    QVERIFY(graphNamed(gevName + QStringLiteral(" inf.")) == nullptr);
+    for (const QCPGraphData& point : *drawn->data()) {
+        const double t = point.key;  // the logarithmic axis: the key is T
+        QVERIFY(near(point.value, gev->entry->quantile(gev->figures->parameters, 1 - 1 / t)));
+    }
+    // At T = 100 the curve goes through the table's quantile.
+    QVERIFY(near(gev->entry->quantile(gev->figures->parameters, 1 - 1 / 100.0),
+                 gev->figures->quantiles[5]));
+
+    // A new run keeps what was chosen, and draws it again.
+    window->setReplicates(kReplicates);
+    QVERIFY(Harness::finish(window));
+    QCOMPARE(chooser->chosenKeys(), (QStringList{"gumbel", "sqrtEtMax", "gev-lmom"}));
+    QVERIFY(!chart->methodShown(orvalia::kLogPearson3));
+    QVERIFY(graphNamed(gevName) != nullptr);
 }
 
 #include "tst_details_window.moc"
