@@ -36,7 +36,7 @@ void appendTable(std::string& text, const std::vector<std::vector<std::string>>&
 }
 
 std::string patterned(double v, std::string_view pattern, char sep) {
-    return std::isfinite(v) ? formatNumber(v, pattern, sep) : std::string();
+    return std::isfinite(v) ? formatFigure(v, pattern, sep) : std::string();
 }
 
 namespace {
@@ -142,8 +142,8 @@ void appendValues(std::string& text, const ExtendedResult& e, char sep) {
 
 void appendWarnings(std::string& text, const AnalysisResult& r, const ExtendedResult& e, char sep) {
     text += "\nUmbrales de valores atípicos (prueba de Grubbs–Beck de una cola al 10 %): bajo " +
-            formatNumber(r.outliers.low, kStatPattern, sep) + ", alto " +
-            formatNumber(r.outliers.high, kStatPattern, sep) + ".\n";
+            formatFigure(r.outliers.low, kStatPattern, sep) + ", alto " +
+            formatFigure(r.outliers.high, kStatPattern, sep) + ".\n";
     if (r.warnings.empty() && e.warnings.empty()) {
         text += "Avisos: ninguno.\n";
         return;

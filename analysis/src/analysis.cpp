@@ -226,13 +226,13 @@ std::string describe(const Warning& w, char sep) {
     };
     switch (w.kind) {
         case Warning::Kind::SqrtEtKappaFixed:
-            return "El coeficiente de variación (" + formatNumber(w.value, kStatPattern, sep) +
+            return "El coeficiente de variación (" + formatFigure(w.value, kStatPattern, sep) +
                    ") es mayor que " + formatNumber(kKappaFixedCoefVariation, "0.0000", sep) +
                    ": el parámetro kappa de SQRT-ET max queda fijo en 1 y sus cuantiles pueden "
                    "ser muchas veces mayores que los de los otros métodos.";
         case Warning::Kind::Lp3SkewAboveTable:
             return "El coeficiente de asimetría de los logaritmos (" +
-                   formatNumber(w.value, kStatPattern, sep) + ") es mayor que " +
+                   formatFigure(w.value, kStatPattern, sep) + ") es mayor que " +
                    formatNumber(kHighestTabulatedSkew, "0.0", sep) +
                    ": los factores de frecuencia de Log-Pearson III se extrapolan de la fila de "
                    "mayor asimetría de la tabla.";
@@ -240,12 +240,12 @@ std::string describe(const Warning& w, char sep) {
             return std::string(w.values.size() == 1 ? "Valor atípico bajo"
                                                     : "Valores atípicos bajos") +
                    " (prueba de Grubbs–Beck al 10 %, por debajo de " +
-                   formatNumber(w.value, kStatPattern, sep) + "): " + listed() + ".";
+                   formatFigure(w.value, kStatPattern, sep) + "): " + listed() + ".";
         case Warning::Kind::HighOutlier:
             return std::string(w.values.size() == 1 ? "Valor atípico alto"
                                                     : "Valores atípicos altos") +
                    " (prueba de Grubbs–Beck al 10 %, por encima de " +
-                   formatNumber(w.value, kStatPattern, sep) + "): " + listed() + ".";
+                   formatFigure(w.value, kStatPattern, sep) + "): " + listed() + ".";
     }
     return {};
 }

@@ -507,6 +507,23 @@ struct SqrtEtBoot {
     }
 };
 
+// Below this chance of a sample with no value at 0, the model of the data's mean and
+// Cv contradicts the data it was fitted to.
+constexpr double kLeastChanceOfNoZero = 0.05;
+
+// Why the model of the data's mean and Cv cannot stand for n values all above 0, or
+// empty when it can. F(0) = exp(−kappa): a high Cv asks for a small kappa, which puts
+// that probability on exactly 0, and a sample of n values holds none with chance
+// (1 − F(0))^n. Bootstrap replicates drawn from such a model are mostly zeros at the
+// short periods, and their limits (0 to 0, or wholly below the estimate) tell nothing.
+std::string sqrtEtModelMisfit(const SqrtEtMaxDistribution& model, int n) {
+    const double atZero = std::exp(-model.kappa());
+    if (std::pow(1 - atZero, n) >= kLeastChanceOfNoZero) return {};
+    return "el modelo con la media y el coeficiente de variación de los datos pone en "
+           "exactamente 0 tanta probabilidad que una muestra de " +
+           std::to_string(n) + " valores sin ningún 0, como esta, tendría con él menos del 5 %";
+}
+
 // The sorted values (data units) whose F or 1 − F is 0 in the workspace just
 // evaluated: outside the distribution's range.
 std::vector<double> valuesOutsideRange(const Workspace& w, const std::vector<double>& sorted) {
@@ -794,8 +811,8 @@ std::string describe(const ExtendedWarning& w, char sep) {
             for (std::size_t i = 0; i < w.rows.size(); ++i)
                 parts.push_back(
                     std::string("T = ") + ReturnPeriodTexts[w.rows[i]] + ", " +
-                    formatNumber(w.values[i], kQuantilePattern, sep) + ", " +
-                    formatNumber(std::fabs(w.excess[i]) * 100, "#0.0", sep) + " % " +
+                    formatFigure(w.values[i], kQuantilePattern, sep) + ", " +
+                    formatFigure(std::fabs(w.excess[i]) * 100, "#0.0", sep) + " % " +
                     (w.excess[i] < 0 ? "por debajo del inferior" : "por encima del superior"));
             return method +
                    "el cuantil de la tabla de resultados queda fuera de los límites del modelo (" +
@@ -1021,7 +1038,9 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
                 withheld =
                     "ninguna distribución SQRT-ET max tiene la media y el coeficiente de "
                     "variación de los datos";
-            else if (2 * me.usedLimitReplicates < total)
+            else if (m == kSqrtEtMax)
+                withheld = sqrtEtModelMisfit(*e.sqrtEtMaxModel, n);
+            if (withheld.empty() && 2 * me.usedLimitReplicates < total)
                 withheld = "menos de la mitad de las réplicas del bootstrap se pudieron ajustar";
         }
         ExtendedWarning clipped{
@@ -1040,6 +1059,11 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
                 l = bootstrapLimits(replicateQuantiles[m][j], modelQuantile(e, m, p),
                                     modelStandardError(r, e, m, p), modelAcceleration(e, m, p), c,
                                     intervalOf(options.interval, Method(m)), m != kGumbel);
+                if (l.lower >= l.upper || l.upper <= 0) {
+                    withheld = "el intervalo degenera en T = " + std::string(ReturnPeriodTexts[j]) +
+                               " años (límite superior no mayor que el inferior ni que 0)";
+                    break;
+                }
             }
             if (clipLowerLimit(l)) clipped.rows.push_back(j);
             const double x = q[m][j];
@@ -1053,11 +1077,15 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         if (unformed)
             withheld =
                 "la aproximación de la t no central no existe con tan pocos datos a este nivel";
-        if (!withheld.empty())
+        if (!withheld.empty()) {
+            // Withheld at every period: none of the limits formed so far is shown.
+            me.limits = {};
             e.warnings.push_back(
                 {ExtendedWarning::Kind::LimitsWithheld, Method(m), {}, {}, {}, withheld});
-        if (!clipped.rows.empty()) e.warnings.push_back(clipped);
-        if (!beyond.rows.empty()) e.warnings.push_back(beyond);
+        } else {
+            if (!clipped.rows.empty()) e.warnings.push_back(clipped);
+            if (!beyond.rows.empty()) e.warnings.push_back(beyond);
+        }
 
         me.fit.rankValue = criterion[m];
         e.methods[m] = me;

@@ -211,4 +211,19 @@ std::optional<double> parseNumber(std::string_view text, char decimalSeparator) 
     return v;
 }
 
+std::string formatFigure(double v, std::string_view pattern, char decimalSeparator) {
+    if (!std::isfinite(v) || std::fabs(v) < kExponentFormFrom)
+        return formatNumber(v, pattern, decimalSeparator);
+    char form[32];
+    const auto printed =
+        std::to_chars(form, form + sizeof form, v, std::chars_format::scientific, 2);
+    std::string out(form, printed.ptr);  // "-1.99e+234"
+    const auto e = out.find('e');
+    std::size_t digits = e + 1;
+    if (out[digits] == '+') out.erase(digits, 1);
+    while (digits + 1 < out.size() && out[digits] == '0') out.erase(digits, 1);
+    if (const auto point = out.find('.'); point != std::string::npos) out[point] = decimalSeparator;
+    return out;
+}
+
 }  // namespace orvalia

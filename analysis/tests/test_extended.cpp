@@ -1043,7 +1043,7 @@ TEST(Warnings, ExtendedKindsFromAFixture) {
     const std::vector<std::pair<std::string, Method>> expected = {
         {"lower-limit-clipped", kGumbel},
         {"value-outside-range", kLogPearson3},
-        {"estimate-outside-limits", kSqrtEtMax}};
+        {"limits-withheld", kSqrtEtMax}};
     EXPECT_EQ(found, expected);
     // Outside the range of the method's fit: the value named, A² infinite with p 0. The
     // family's maximum-likelihood fit takes the value in, so its criterion stays finite.
@@ -1055,15 +1055,16 @@ TEST(Warnings, ExtendedKindsFromAFixture) {
     // Clipped at 2 years: 0, not below.
     EXPECT_EQ(e.warnings[0].rows, std::vector<int>{0});
     EXPECT_EQ(e.methods[kGumbel]->limits[0].lower, 0);
-    // The estimate above the upper limit, by the stated share.
-    const ExtendedWarning& beyond = e.warnings[2];
-    ASSERT_FALSE(beyond.rows.empty());
-    for (std::size_t i = 0; i < beyond.rows.size(); ++i) {
-        const ConfidenceLimits& l = e.methods[kSqrtEtMax]->limits[beyond.rows[i]];
-        EXPECT_EQ(beyond.values[i], r.results.quantile[kSqrtEtMax][beyond.rows[i]]);
-        EXPECT_GT(beyond.values[i], l.upper);
-        EXPECT_NEAR(beyond.excess[i], (beyond.values[i] - l.upper) / l.upper, 1e-12);
+    // Cv 3: the model of the data's mean and Cv puts most of its probability at 0, so
+    // its bootstrap limits (0 to 10.58 around 2724.19 at 2 years) are withheld, all of
+    // them, with the reason, and no other warning speaks of them.
+    const ExtendedWarning& withheld = e.warnings[2];
+    EXPECT_NE(withheld.reason.find("exactamente 0"), std::string::npos);
+    for (const ConfidenceLimits& l : e.methods[kSqrtEtMax]->limits) {
+        EXPECT_TRUE(std::isnan(l.lower));
+        EXPECT_TRUE(std::isnan(l.upper));
     }
+    EXPECT_TRUE(std::isnan(quantilesAt(r, e, 37)[kSqrtEtMax].limits.upper));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Number texts and the report's exact bytes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 #include "orvalia/numfmt.h"
@@ -48,6 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{2.5, "##0", '.', "3"}, FormatCase{1e-9, "#0.00", '.', "0.00"},
         FormatCase{0.005, "#0.00", '.', "0.01"},
         FormatCase{3.0e15, "#0.0", '.', "3000000000000000.0"}));
+
+// Figures in the tables and warnings: the pattern below 1e15, three significant
+// digits and an exponent from there on, with the locale's separator.
+TEST(FormatFigure, ExponentFormFromTheThreshold) {
+    EXPECT_EQ(formatFigure(999999999999999.0, "#0.00", ','), "999999999999999,00");
+    EXPECT_EQ(formatFigure(1e15, "#0.00", ','), "1,00e15");
+    EXPECT_EQ(formatFigure(1.99e234, "#0.00", ','), "1,99e234");
+    EXPECT_EQ(formatFigure(-3.7187809947038463e99, "#0.000", '.'), "-3.72e99");
+    EXPECT_EQ(formatFigure(12.345, "#0.0", ','), "12,3");
+    EXPECT_EQ(formatFigure(std::numeric_limits<double>::infinity(), "#0.0", ','), "Inf");
+}
 
 TEST(ParseNumber, ReadsDisplayTextsBack) {
     EXPECT_EQ(parseNumber("135.27", '.'), 135.27);

@@ -378,7 +378,7 @@ TEST(CliExtended, WarningsOfFiguresThatCannotBeTrusted) {
     for (const jsontest::Value& w : v["warnings"].items) codes.push_back(w["code"].string);
     EXPECT_EQ(codes,
               (std::vector<std::string>{"sqrtet-kappa-fixed", "high-outlier", "lower-limit-clipped",
-                                        "value-outside-range", "estimate-outside-limits"}));
+                                        "value-outside-range", "limits-withheld"}));
     const jsontest::Value& outside = v["warnings"].items[3];
     EXPECT_EQ(outside["method"].string, "lpiii");
     ASSERT_EQ(outside["values"].items.size(), 1u);
@@ -386,10 +386,13 @@ TEST(CliExtended, WarningsOfFiguresThatCannotBeTrusted) {
     const jsontest::Value& clipped = v["warnings"].items[2];
     EXPECT_EQ(clipped["method"].string, "gumbel");
     EXPECT_EQ(clipped["returnPeriods"].items[0].number, 2);
-    const jsontest::Value& beyond = v["warnings"].items[4];
-    EXPECT_EQ(beyond["method"].string, "sqrtEtMax");
-    EXPECT_EQ(beyond["excess"].items.size(), beyond["returnPeriods"].items.size());
-    EXPECT_EQ(beyond["excess"].items[0].number, e.warnings[2].excess[0]);
+    const jsontest::Value& withheld = v["warnings"].items[4];
+    EXPECT_EQ(withheld["method"].string, "sqrtEtMax");
+    EXPECT_EQ(withheld["message"].string, describe(e.warnings[2], '.'));
+    for (const jsontest::Value& period : v["periods"].items) {
+        EXPECT_EQ(period["limits"]["sqrtEtMax"].items[0].type, Type::Null);
+        EXPECT_EQ(period["limits"]["sqrtEtMax"].items[1].type, Type::Null);
+    }
     // A² outside the range: null, p 0.
     const jsontest::Value& fit = v["fit"]["lpiii"];
     EXPECT_EQ(fit["ad"].type, Type::Null);

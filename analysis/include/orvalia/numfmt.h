@@ -47,4 +47,12 @@ std::string numericLocaleFromEnvironment();
 // numericLocaleFromEnvironment().
 char userDecimalSeparator();
 
+// Figures for texts read by people beside other figures (the extended tables and the
+// warnings): from this magnitude on a figure is written in exponent form.
+inline constexpr double kExponentFormFrom = 1e15;
+
+// formatNumber(v, pattern, sep) below kExponentFormFrom in magnitude; from there on
+// three significant digits and a decimal exponent, "1,99e234" or "-3,70e99".
+std::string formatFigure(double v, std::string_view pattern, char decimalSeparator);
+
 }  // namespace orvalia
