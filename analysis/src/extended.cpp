@@ -1038,7 +1038,9 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
                 withheld =
                     "ninguna distribución SQRT-ET max tiene la media y el coeficiente de "
                     "variación de los datos";
-            else if (m == kSqrtEtMax)
+            else if (m == kSqrtEtMax && st.coefVariation > kKappaFixedCoefVariation)
+                // Where the method fixes kappa at 1 (class 0), the model of the data's
+                // mean and Cv stands for the data only if it leaves room for them.
                 withheld = sqrtEtModelMisfit(*e.sqrtEtMaxModel, n);
             if (withheld.empty() && 2 * me.usedLimitReplicates < total)
                 withheld = "menos de la mitad de las réplicas del bootstrap se pudieron ajustar";
