@@ -29,7 +29,7 @@ void appendChecksText(std::string& text, const HypothesisChecks& checks, char se
                 row.verdict + "\n";
         if (!row.available) continue;
         text += "      " + row.figures;
-        if (!row.p.empty()) text += "; p = " + row.p;
+        if (!row.p.empty()) text += (row.p.front() == '<' ? "; p " : "; p = ") + row.p;
         text += '\n';
     }
 }

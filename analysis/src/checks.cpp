@@ -400,7 +400,11 @@ Result<MannWhitneyTest> mannWhitneyTest(const std::vector<double>& x, const std:
 std::vector<CheckRow> checkRows(const HypothesisChecks& c, char sep) {
     auto stat = [&](double v) { return formatNumber(v, kStatPattern, sep); };
     auto shortest = [&](double v) { return shortestNumber(v, sep); };
-    auto pText = [&](double v) { return formatNumber(v, kPValuePattern, sep); };
+    // Below 0.0005 the pattern would round to a bare zero: "< 0,001" says what is known.
+    auto pText = [&](double v) {
+        return v < kSmallestShownP / 2 ? "< " + formatNumber(kSmallestShownP, kPValuePattern, sep)
+                                       : formatNumber(v, kPValuePattern, sep);
+    };
     const char* perStep = c.fileOrder ? " por dato" : " por año";
     std::vector<CheckRow> rows;
     auto add = [&](Check check, const auto& result, auto describe) {

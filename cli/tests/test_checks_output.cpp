@@ -61,6 +61,15 @@ TEST(ChecksOutput, TextSectionInTheUsersSeparator) {
         "archivo):\n";
     for (const char* name : CheckNames) expected += "  " + std::string(name) + reason;
     EXPECT_EQ(text, expected);
+
+    // A p below the last decimal is a bound, not "p = 0,000".
+    HypothesisChecks tiny;
+    MannKendallTest mk;
+    mk.p = 2e-6;
+    tiny.mannKendall = mk;
+    text.clear();
+    cli::appendChecksText(text, tiny, ',');
+    EXPECT_NE(text.find("Z = 0,000; p < 0,001\n"), std::string::npos) << text;
 }
 
 TEST(ChecksOutput, JsonHoldsTheCoresDoubles) {
