@@ -46,13 +46,8 @@ std::string criterionText(double v, char sep) {
     return v == std::numeric_limits<double>::infinity() ? "∞" : patterned(v, kQuantilePattern, sep);
 }
 
-std::string percent(double confidence, char sep) {
-    // 0.9 → "90", 0.95 → "95", 0.975 → "97,5"
-    return shortestNumber(std::round(confidence * 1e6) / 1e4, sep);
-}
-
 void appendLimits(std::string& text, const ExtendedResult& e, char sep) {
-    text += "\nLímites de confianza al " + percent(e.options.confidenceLevel, sep) +
+    text += "\nLímites de confianza al " + levelPercentText(e.options.confidenceLevel, sep) +
             " % de los cuantiles (inferior y superior;\n" + limitsOrigin(e.options) + "):\n";
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head = {GridHeads[0]};

@@ -426,8 +426,9 @@ std::vector<CheckRow> checkRows(const HypothesisChecks& c, char sep) {
         row.p = pText(t.p);
     });
     add(Check::SenSlope, c.senSlope, [&](const SenSlope& t, CheckRow& row) {
-        row.figures = "pendiente = " + stat(t.slope) + perStep + "; intervalo de nivel " +
-                      shortest(t.level) + ": " + stat(t.lower) + " a " + stat(t.upper);
+        row.figures = "pendiente = " + stat(t.slope) + perStep + "; intervalo al " +
+                      levelPercentText(t.level, sep) + " %: " + stat(t.lower) + " a " +
+                      stat(t.upper);
     });
     add(Check::Spearman, c.spearman, [&](const SpearmanTest& t, CheckRow& row) {
         row.figures = "rho = " + stat(t.rho);
