@@ -534,6 +534,8 @@ std::optional<AnalysisError> yearValueLine(std::string_view line, long long numb
                                      "; los años deben ir en orden creciente, sin repetirse.");
     bool comma = false;
     const auto value = fieldNumber(valueText, sep != ',', &comma);
+    if (!value && isBlankLine(valueText))
+        return lineError(number, "falta el valor del año " + std::to_string(*year) + ".");
     if (!value)
         return lineError(number, "el valor " + quoteLine(valueText) + " del año " +
                                      std::to_string(*year) + " no es un valor numérico.");

@@ -118,6 +118,8 @@ std::vector<ErrorCase> errorCases() {
         {"RepeatedYear", with(4, "1963;1500"), 5, "el año 1963 se repite"},
         {"DecreasingYear", with(6, "1950;1500"), 7, "es anterior"},
         {"BadValue", with(2, "1962;n/d"), 3, "«n/d» del año 1962 no es un valor numérico"},
+        {"MissingValue", with(2, "1962;"), 3, "falta el valor del año 1962."},
+        {"BlankValue", with(2, "1962;  "), 3, "falta el valor del año 1962."},
         {"ValueWithoutYear", with(8, "1500.5"), 9, "no tiene año"},
         {"ZeroValue", with(3, "1963;0"), 4, "no es mayor que 0"},
         {"ThreeColumns", with(5, "1965;1500;7"), 6, "más de dos columnas"},
