@@ -135,17 +135,19 @@ void appendValues(std::string& text, const ExtendedResult& e, char sep) {
     appendTable(text, rows);
 }
 
-void appendWarnings(std::string& text, const AnalysisResult& r, const ExtendedResult& e, char sep) {
+void appendWarnings(std::string& text, const AnalysisResult& r, const ExtendedResult& e,
+                    const std::vector<CheckWarningLine>& checks, char sep) {
     text += "\nUmbrales de valores atípicos (prueba de Grubbs–Beck de una cola al 10 %): bajo " +
             formatNumber(r.outliers.low, kStatPattern, sep) + ", alto " +
             formatNumber(r.outliers.high, kStatPattern, sep) + ".\n";
-    if (r.warnings.empty() && e.warnings.empty()) {
+    if (r.warnings.empty() && e.warnings.empty() && checks.empty()) {
         text += "Avisos: ninguno.\n";
         return;
     }
     text += "Avisos:\n";
     for (const Warning& w : r.warnings) text += "  " + describe(w, sep) + "\n";
     for (const ExtendedWarning& w : e.warnings) text += "  " + describe(w, sep) + "\n";
+    for (const CheckWarningLine& w : checks) text += "  " + w.message + "\n";
 }
 
 std::string jsonNumbers(const std::vector<double>& values) {
@@ -230,16 +232,17 @@ std::string recordJsonFields(const RecordInfo& record, char sep) {
 }  // namespace
 
 void appendExtendedText(std::string& text, const AnalysisResult& result,
-                        const ExtendedResult& extended, char sep) {
+                        const ExtendedResult& extended, const HypothesisChecks& checks, char sep) {
     appendRecord(text, result.record, sep);
     appendLimits(text, extended, sep);
     appendFit(text, extended, sep);
     appendObserved(text, extended, sep);
     appendValues(text, extended, sep);
-    appendWarnings(text, result, extended, sep);
+    appendWarnings(text, result, extended, checkWarningLines(checks, sep), sep);
 }
 
-std::string jsonExtendedWarnings(const ExtendedResult& e, char sep) {
+std::string jsonExtendedWarnings(const ExtendedResult& e, const HypothesisChecks& checks,
+                                 char sep) {
     std::string out;
     for (const ExtendedWarning& w : e.warnings) {
         out += ", {\"code\": " + jsonString(warningCode(w.kind)) +
@@ -254,6 +257,9 @@ std::string jsonExtendedWarnings(const ExtendedResult& e, char sep) {
         if (!w.excess.empty()) out += ", \"excess\": " + jsonNumbers(w.excess);
         out += "}";
     }
+    for (const CheckWarningLine& w : checkWarningLines(checks, sep))
+        out +=
+            ", {\"code\": " + jsonString(w.code) + ", \"message\": " + jsonString(w.message) + "}";
     return out;
 }
 
