@@ -20,6 +20,16 @@ std::string jsonCheck(const Result<T>& result, Fields fields) {
 
 }  // namespace
 
+std::vector<CheckWarningLine> checkWarningLines(const HypothesisChecks& checks, char sep) {
+    std::vector<CheckWarningLine> out;
+    for (const CheckRow& row : checkRows(checks, sep))
+        if (row.warning)
+            out.push_back({checkWarningCode(*row.warning),
+                           std::string(CheckNames[static_cast<std::size_t>(row.check)]) + ": " +
+                               row.verdict});
+    return out;
+}
+
 void appendChecksText(std::string& text, const HypothesisChecks& checks, char sep) {
     text += checks.fileOrder ? "\nPruebas de hipótesis (nivel de significación del 5 %; sin "
                                "años, en el orden del archivo):\n"
@@ -29,7 +39,7 @@ void appendChecksText(std::string& text, const HypothesisChecks& checks, char se
                 row.verdict + "\n";
         if (!row.available) continue;
         text += "      " + row.figures;
-        if (!row.p.empty()) text += "; p = " + row.p;
+        if (!row.p.empty()) text += (row.p.front() == '<' ? "; p " : "; p = ") + row.p;
         text += '\n';
     }
 }

@@ -10,10 +10,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "orvalia/checks.h"
 
 namespace orvalia::cli {
+
+// The warnings of the rejecting checks, in the order of Check, each its code
+// (CheckWarningCodes) and "name: verdict" ("Pettitt (cambio): posible cambio después de
+// 1898"), for the text's "Avisos:" and the json's top-level "warnings".
+struct CheckWarningLine {
+    std::string code;
+    std::string message;
+};
+std::vector<CheckWarningLine> checkWarningLines(const HypothesisChecks& checks,
+                                                char decimalSeparator);
 
 // The section of the text output.
 void appendChecksText(std::string& text, const HypothesisChecks& checks, char decimalSeparator);

@@ -46,13 +46,8 @@ std::string criterionText(double v, char sep) {
     return v == std::numeric_limits<double>::infinity() ? "∞" : patterned(v, kQuantilePattern, sep);
 }
 
-std::string percent(double confidence, char sep) {
-    // 0.9 → "90", 0.95 → "95", 0.975 → "97,5"
-    return shortestNumber(std::round(confidence * 1e6) / 1e4, sep);
-}
-
 void appendLimits(std::string& text, const ExtendedResult& e, char sep) {
-    text += "\nLímites de confianza al " + percent(e.options.confidenceLevel, sep) +
+    text += "\nLímites de confianza al " + levelPercentText(e.options.confidenceLevel, sep) +
             " % de los cuantiles (inferior y superior;\n" + limitsOrigin(e.options) + "):\n";
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head = {GridHeads[0]};
@@ -140,17 +135,19 @@ void appendValues(std::string& text, const ExtendedResult& e, char sep) {
     appendTable(text, rows);
 }
 
-void appendWarnings(std::string& text, const AnalysisResult& r, const ExtendedResult& e, char sep) {
+void appendWarnings(std::string& text, const AnalysisResult& r, const ExtendedResult& e,
+                    const std::vector<CheckWarningLine>& checks, char sep) {
     text += "\nUmbrales de valores atípicos (prueba de Grubbs–Beck de una cola al 10 %): bajo " +
             formatFigure(r.outliers.low, kStatPattern, sep) + ", alto " +
             formatFigure(r.outliers.high, kStatPattern, sep) + ".\n";
-    if (r.warnings.empty() && e.warnings.empty()) {
+    if (r.warnings.empty() && e.warnings.empty() && checks.empty()) {
         text += "Avisos: ninguno.\n";
         return;
     }
     text += "Avisos:\n";
     for (const Warning& w : r.warnings) text += "  " + describe(w, sep) + "\n";
     for (const ExtendedWarning& w : e.warnings) text += "  " + describe(w, sep) + "\n";
+    for (const CheckWarningLine& w : checks) text += "  " + w.message + "\n";
 }
 
 std::string jsonNumbers(const std::vector<double>& values) {
@@ -235,16 +232,17 @@ std::string recordJsonFields(const RecordInfo& record, char sep) {
 }  // namespace
 
 void appendExtendedText(std::string& text, const AnalysisResult& result,
-                        const ExtendedResult& extended, char sep) {
+                        const ExtendedResult& extended, const HypothesisChecks& checks, char sep) {
     appendRecord(text, result.record, sep);
     appendLimits(text, extended, sep);
     appendFit(text, extended, sep);
     appendObserved(text, extended, sep);
     appendValues(text, extended, sep);
-    appendWarnings(text, result, extended, sep);
+    appendWarnings(text, result, extended, checkWarningLines(checks, sep), sep);
 }
 
-std::string jsonExtendedWarnings(const ExtendedResult& e, char sep) {
+std::string jsonExtendedWarnings(const ExtendedResult& e, const HypothesisChecks& checks,
+                                 char sep) {
     std::string out;
     for (const ExtendedWarning& w : e.warnings) {
         out += ", {\"code\": " + jsonString(warningCode(w.kind)) +
@@ -259,6 +257,9 @@ std::string jsonExtendedWarnings(const ExtendedResult& e, char sep) {
         if (!w.excess.empty()) out += ", \"excess\": " + jsonNumbers(w.excess);
         out += "}";
     }
+    for (const CheckWarningLine& w : checkWarningLines(checks, sep))
+        out +=
+            ", {\"code\": " + jsonString(w.code) + ", \"message\": " + jsonString(w.message) + "}";
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checks_output.h"
 #include "orvalia/extended.h"
 
 namespace orvalia::cli {
@@ -33,15 +34,19 @@ void appendTable(std::string& text, const std::vector<std::vector<std::string>>&
 std::string patterned(double v, std::string_view pattern, char decimalSeparator);
 
 // The sections of the text output, each after a blank line.
+// The warnings end with those of the rejecting checks (checkWarningLines).
 void appendExtendedText(std::string& text, const AnalysisResult& result,
-                        const ExtendedResult& extended, char decimalSeparator);
+                        const ExtendedResult& extended, const HypothesisChecks& checks,
+                        char decimalSeparator);
 
 // The six limit fields of period row j and the four of the criterion, each after a comma.
 void appendCsvLimits(std::string& row, const ExtendedResult& extended, int j);
 
 // The extended warnings as further elements of the "warnings" array, each after ", ":
-// {"code", "method", "message", and "values", "returnPeriods", "excess" where given}.
-std::string jsonExtendedWarnings(const ExtendedResult& extended, char decimalSeparator);
+// {"code", "method", "message", and "values", "returnPeriods", "excess" where given},
+// then those of the rejecting checks as {"code", "message"}.
+std::string jsonExtendedWarnings(const ExtendedResult& extended, const HypothesisChecks& checks,
+                                 char decimalSeparator);
 
 // {"gumbel": [lo, hi], "lpiii": [lo, hi], "sqrtEtMax": [lo, hi]} of period row j,
 // null for a missing method.

@@ -177,8 +177,9 @@ std::string ResultWriter::renderText(const std::string& path, const AnalysisResu
         text += '\n';
     }
     if (extended) {
-        appendExtendedText(text, result, *extended, separator_);
-        appendChecksText(text, recordChecks(result, *extended, splitYear_), separator_);
+        const HypothesisChecks checks = recordChecks(result, *extended, splitYear_);
+        appendExtendedText(text, result, *extended, checks, separator_);
+        appendChecksText(text, checks, separator_);
     }
     if (catalogue) appendCatalogueText(text, *catalogue, separator_);
     return text;
@@ -263,6 +264,8 @@ std::string ResultWriter::renderJson(const std::string& path, const AnalysisResu
         j += jsonString(describe(Method(m), *result.unavailable[m], separator_));
         first = false;
     }
+    const std::optional<HypothesisChecks> checks =
+        extended ? std::optional(recordChecks(result, *extended, splitYear_)) : std::nullopt;
     j += "},\n    \"warnings\": [";
     for (std::size_t i = 0; i < result.warnings.size(); ++i) {
         const Warning& w = result.warnings[i];
@@ -273,14 +276,14 @@ std::string ResultWriter::renderJson(const std::string& path, const AnalysisResu
         j += '}';
     }
     if (extended) {
-        const std::string more = jsonExtendedWarnings(*extended, separator_);
+        const std::string more = jsonExtendedWarnings(*extended, *checks, separator_);
         // Without the result's own warnings the first one needs no separator.
         j += result.warnings.empty() && !more.empty() ? more.substr(2) : more;
     }
     j += "],\n";
     if (extended) {
         j += extendedJsonFields(result, *extended, separator_);
-        j += checksJsonField(recordChecks(result, *extended, splitYear_));
+        j += checksJsonField(*checks);
     }
     if (catalogue) j += catalogueJsonFields(*catalogue, separator_);
     j += "    \"periods\": [\n";

@@ -400,7 +400,11 @@ Result<MannWhitneyTest> mannWhitneyTest(const std::vector<double>& x, const std:
 std::vector<CheckRow> checkRows(const HypothesisChecks& c, char sep) {
     auto stat = [&](double v) { return formatNumber(v, kStatPattern, sep); };
     auto shortest = [&](double v) { return shortestNumber(v, sep); };
-    auto pText = [&](double v) { return formatNumber(v, kPValuePattern, sep); };
+    // Below 0.0005 the pattern would round to a bare zero: "< 0,001" says what is known.
+    auto pText = [&](double v) {
+        return v < kSmallestShownP / 2 ? "< " + formatNumber(kSmallestShownP, kPValuePattern, sep)
+                                       : formatNumber(v, kPValuePattern, sep);
+    };
     const char* perStep = c.fileOrder ? " por dato" : " por año";
     std::vector<CheckRow> rows;
     auto add = [&](Check check, const auto& result, auto describe) {
@@ -422,8 +426,9 @@ std::vector<CheckRow> checkRows(const HypothesisChecks& c, char sep) {
         row.p = pText(t.p);
     });
     add(Check::SenSlope, c.senSlope, [&](const SenSlope& t, CheckRow& row) {
-        row.figures = "pendiente = " + stat(t.slope) + perStep + "; intervalo de nivel " +
-                      shortest(t.level) + ": " + stat(t.lower) + " a " + stat(t.upper);
+        row.figures = "pendiente = " + stat(t.slope) + perStep + "; intervalo al " +
+                      levelPercentText(t.level, sep) + " %: " + stat(t.lower) + " a " +
+                      stat(t.upper);
     });
     add(Check::Spearman, c.spearman, [&](const SpearmanTest& t, CheckRow& row) {
         row.figures = "rho = " + stat(t.rho);

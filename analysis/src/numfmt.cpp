@@ -115,6 +115,33 @@ std::string shortestNumber(double v, char decimalSeparator) {
     return text;
 }
 
+std::string levelPercentText(double level, char decimalSeparator) {
+    // The level's shortest fixed form that reads back to it, with the point moved two
+    // places: decimal digits, so 0.9999999 gives 99.99999 and not the 99.99999000000001
+    // of the binary product level × 100.
+    char buffer[400];  // the longest fixed form of a double is under 330 characters
+    const auto printed =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(level), std::chars_format::fixed);
+    if (printed.ec != std::errc() || !std::isfinite(level))
+        return shortestNumber(level * 100, decimalSeparator);
+    std::string digits(buffer, printed.ptr);
+    std::size_t point = digits.find('.');
+    if (point == std::string::npos) {
+        digits += '.';
+        point = digits.size() - 1;
+    }
+    digits.erase(point, 1);
+    digits.append(2, '0');
+    digits.insert(point + 2, 1, '.');
+    const std::size_t first = std::min(digits.find_first_not_of('0'), point + 1);
+    digits.erase(0, first);
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
+    if (digits.empty() || digits.front() == '.') digits.insert(0, 1, '0');
+    if (const auto p = digits.find('.'); p != std::string::npos) digits[p] = decimalSeparator;
+    return (level < 0 ? "-" : "") + digits;
+}
+
 std::string formatNumber(double v, std::string_view pattern, char decimalSeparator) {
     if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v < 0 ? "-Inf" : "Inf");
     const PatternShape shape = shapeOf(pattern);

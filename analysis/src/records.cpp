@@ -446,6 +446,15 @@ RecordKind kindOf(std::string_view bytes, const ReadOptions& options) {
 
 // ---------------------------------------------------------------- one value per line
 
+// A number read with a decimal comma; the first one is kept for the notice.
+void noteDecimalComma(RecordInfo& info, long long line, std::string_view text, double value) {
+    info.decimalCommas = true;
+    if (info.firstCommaLine != 0) return;
+    info.firstCommaLine = line;
+    info.firstCommaText = std::string(text);
+    info.firstCommaValue = value;
+}
+
 Result<Record> readValues(std::string_view bytes) {
     const DecimalMarks marks = decimalMarksOf(bytes);
     if (marks.firstCommaLine != 0 && marks.firstPointLine != 0)
@@ -459,7 +468,11 @@ Result<Record> readValues(std::string_view bytes) {
     if (!sample) return sample.error();
     Record record;
     record.sample = std::move(sample).value();
-    record.info.decimalCommas = commas;
+    if (commas) {
+        if (const auto value = fieldNumber(marks.firstCommaText, true))
+            noteDecimalComma(record.info, marks.firstCommaLine, marks.firstCommaText, *value);
+        record.info.decimalCommas = true;
+    }
     record.info.dataLines = record.sample.count();
     return record;
 }
@@ -521,11 +534,13 @@ std::optional<AnalysisError> yearValueLine(std::string_view line, long long numb
                                      "; los años deben ir en orden creciente, sin repetirse.");
     bool comma = false;
     const auto value = fieldNumber(valueText, sep != ',', &comma);
+    if (!value && isBlankLine(valueText))
+        return lineError(number, "falta el valor del año " + std::to_string(*year) + ".");
     if (!value)
         return lineError(number, "el valor " + quoteLine(valueText) + " del año " +
                                      std::to_string(*year) + " no es un valor numérico.");
     if (auto fault = valueFault(*value, valueText)) return lineError(number, std::move(*fault));
-    info.decimalCommas = info.decimalCommas || comma;
+    if (comma) noteDecimalComma(info, number, valueText, *value);
     info.years.push_back(*year);
     addToSample(record.sample, *value);
     return std::nullopt;
@@ -617,7 +632,7 @@ private:
                 return lineError(number, "el valor " + quoteLine(text) +
                                              " es negativo; si marca un dato faltante, indíquelo "
                                              "como código de dato faltante.");
-            info_.decimalCommas = info_.decimalCommas || comma;
+            if (comma) noteDecimalComma(info_, number, text, v);
             value = v;
         }
         ++info_.dataLines;
@@ -1145,10 +1160,14 @@ Result<Record> readRecordFile(const std::string& path, const ReadOptions& option
 
 std::string recordNotice(const RecordInfo& info, char sep) {
     std::string out;
+    // The example's value is written with a point: with the comma it would say nothing.
     if (info.decimalCommas)
-        out +=
-            "En este archivo las comas se leyeron como separador decimal: por ejemplo, «33,8» "
-            "vale treinta y tres con ocho décimas, no 33.";
+        out += "En este archivo las comas se leyeron como separador decimal" +
+               (info.firstCommaLine == 0
+                    ? std::string(".")
+                    : ": por ejemplo, «" + info.firstCommaText + "» en la línea " +
+                          std::to_string(info.firstCommaLine) + " se leyó como " +
+                          shortestNumber(info.firstCommaValue) + ".");
     if (info.kind == RecordKind::Daily && !info.annualMaxima.empty()) {
         int used = 0;
         int kept = 0;

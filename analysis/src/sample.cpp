@@ -251,7 +251,10 @@ DecimalMarks decimalMarksOf(std::string_view bytes) {
         if (s.size() >= 2 && s[0] == '&') continue;  // &H and &O integers have no decimals
         const MarkAt mark = decimalMarkOf(s);
         int& first = mark.mark == ',' ? marks.firstCommaLine : marks.firstPointLine;
-        if (mark.mark != 0 && first == 0) first = lineNumber;
+        if (mark.mark != 0 && first == 0) {
+            first = lineNumber;
+            if (mark.mark == ',') marks.firstCommaText = s;
+        }
         if (marks.firstCommaLine != 0 && marks.firstPointLine != 0) break;
     }
     return marks;

@@ -26,12 +26,35 @@ SaveRefusal refusal(SaveRefusalReason reason, std::string message, int error = 0
     return SaveRefusal{reason, error, std::move(message)};
 }
 
+// The folder a new file would go in, by the name alone: "." for a bare name.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file's folder that is missing or not a folder; nullopt when it is there, or
+// when asking failed otherwise (the save itself then says why).
+std::optional<SaveRefusal> missingFolder(const std::string& path) {
+    const std::string folder = folderOf(path);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR) return std::nullopt;
+        return refusal(SaveRefusalReason::NoFolder, "la carpeta «" + folder + "» no existe.",
+                       error);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return refusal(SaveRefusalReason::NoFolder, "«" + folder + "» no es una carpeta.", ENOTDIR);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<SaveRefusal> checkSaveTarget(const std::string& path,
                                            const std::vector<std::string>& protectedFiles) {
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) != 0) return std::nullopt;  // a new file
+    if (::stat(path.c_str(), &existing) != 0) return missingFolder(path);  // a new file
     if (S_ISDIR(existing.st_mode))
         return refusal(SaveRefusalReason::Folder, "el destino es una carpeta y no se reemplaza.");
     if (!S_ISREG(existing.st_mode))

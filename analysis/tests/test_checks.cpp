@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvalia/checks.h"
@@ -380,6 +381,20 @@ TEST(Checks, VerdictsAndWarnings) {
     const auto p = pettittTest(decline, {});
     EXPECT_EQ(p.value().verdict.text,
               "posible cambio después del dato 28 (según el orden del archivo)");
+}
+
+// A p that the three decimals would round to zero is shown as a bound; the figure
+// itself stays in the test's result.
+TEST(Checks, RowsShowATinyPAsABound) {
+    for (const auto& [p, shown] : std::vector<std::pair<double, std::string>>{
+             {1.2e-7, "< 0,001"}, {0.000499, "< 0,001"}, {0.0005, "0,001"}, {0.0123, "0,012"}}) {
+        SCOPED_TRACE(p);
+        HypothesisChecks h;
+        MannKendallTest t;
+        t.p = p;
+        h.mannKendall = t;
+        EXPECT_EQ(checkRows(h, ',')[0].p, shown);
+    }
 }
 
 TEST(Checks, ErrorsAreSpanishMessages) {

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "helpers.h"
 #include "orvalia/analysis.h"
@@ -115,6 +118,8 @@ std::vector<ErrorCase> errorCases() {
         {"RepeatedYear", with(4, "1963;1500"), 5, "el año 1963 se repite"},
         {"DecreasingYear", with(6, "1950;1500"), 7, "es anterior"},
         {"BadValue", with(2, "1962;n/d"), 3, "«n/d» del año 1962 no es un valor numérico"},
+        {"MissingValue", with(2, "1962;"), 3, "falta el valor del año 1962."},
+        {"BlankValue", with(2, "1962;  "), 3, "falta el valor del año 1962."},
         {"ValueWithoutYear", with(8, "1500.5"), 9, "no tiene año"},
         {"ZeroValue", with(3, "1963;0"), 4, "no es mayor que 0"},
         {"ThreeColumns", with(5, "1965;1500;7"), 6, "más de dos columnas"},
@@ -163,6 +168,33 @@ TEST(OneValue, DecimalCommasAreReadAsSuchAndSaidOnce) {
     const std::string sentence = "las comas se leyeron como separador decimal";
     ASSERT_NE(notice.find(sentence), std::string::npos) << notice;
     EXPECT_EQ(notice.find(sentence, notice.find(sentence) + 1), std::string::npos) << notice;
+}
+
+// The notice quotes the first number read with a comma, in each kind of file.
+TEST(Records, DecimalCommaNoticeQuotesTheFirstOne) {
+    std::vector<std::string> values = {"12", "15", "12,5", "17", "18",
+                                       "19", "20", "21",   "22", "23"};
+    std::vector<std::string> pairs;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        pairs.push_back(std::to_string(1960 + i) + ";" + values[i]);
+    pairs.insert(pairs.begin(), "# estacion: prueba");
+    const auto daily =
+        readSeries(fileBytes(std::string(ORVALIA_ANALYSIS_TEST_DATA) + "/diario-tres-anios.csv"));
+    const auto oneValue = readRecord(lines(values));
+    const auto yearValue = readRecord(lines(pairs));
+    ASSERT_TRUE(daily.ok() && oneValue.ok() && yearValue.ok());
+    for (const auto& [info, example] : std::vector<std::pair<RecordInfo, std::string>>{
+             {oneValue.value().info, "«12,5» en la línea 3 se leyó como 12.5."},
+             {yearValue.value().info, "«12,5» en la línea 4 se leyó como 12.5."},
+             {daily.value(), "«13,70» en la línea 4 se leyó como 13.7."}}) {
+        const std::string notice = recordNotice(info, ',');
+        EXPECT_EQ(notice.rfind("En este archivo las comas se leyeron como separador decimal: por "
+                               "ejemplo, " +
+                                   example,
+                               0),
+                  0u)
+            << notice;
+    }
 }
 
 // "1500,3" lines are values with a decimal comma unless their first numbers go up

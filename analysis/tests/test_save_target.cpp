@@ -67,6 +67,8 @@ TEST_F(SaveTarget, RefusesWhatMustNotBeReplaced) {
         {"enlace.txt", SaveRefusalReason::DataFile},
         {"datos-solo-lectura.txt", SaveRefusalReason::DataFile},
         {"solo-lectura.txt", SaveRefusalReason::ReadOnly},  // for root too
+        {"falta/nuevo.txt", SaveRefusalReason::NoFolder},
+        {"informe.txt/nuevo.txt", SaveRefusalReason::NoFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,6 +82,11 @@ TEST_F(SaveTarget, RefusesWhatMustNotBeReplaced) {
     ASSERT_TRUE(readOnly.has_value());
     EXPECT_EQ(readOnly->error, EACCES);
     EXPECT_EQ(readOnly->message, "el archivo existente no admite escritura: permiso denegado.");
+    EXPECT_EQ(checkSaveTarget(at("falta/otra/r.txt"), {})->message,
+              "la carpeta «" + at("falta/otra") + "» no existe.");
+    EXPECT_EQ(checkSaveTarget(at("informe.txt/r.txt"), {})->message,
+              "«" + at("informe.txt") + "» no es una carpeta.");
+    EXPECT_FALSE(checkSaveTarget("nuevo-en-la-carpeta-actual.txt", {}).has_value());
     // Without the data files named, the data file is an ordinary file.
     EXPECT_FALSE(checkSaveTarget(data, {}).has_value());
 }

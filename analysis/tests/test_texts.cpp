@@ -3,6 +3,9 @@
 
 #include <limits>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "orvalia/numfmt.h"
 #include "orvalia/report.h"
@@ -71,6 +74,25 @@ TEST(ParseNumber, ReadsDisplayTextsBack) {
     for (const char* bad : {"", " ", "abc", "1.5.2", "1,5", "-", ",", "12a", "1e3"})
         EXPECT_FALSE(parseNumber(bad, '.').has_value()) << bad;
     EXPECT_FALSE(parseNumber("135.27", ',').has_value());
+}
+
+// The level as the percentage people write: as few decimals as give the level back,
+// not the binary noise of level × 100 (0.07 × 100 is 7.000000000000001).
+TEST(LevelPercentText, FewestDecimalsThatGiveTheLevelBack) {
+    for (const auto& [level, text] :
+         std::vector<std::pair<double, std::string>>{{0.9, "90"},
+                                                     {0.95, "95"},
+                                                     {0.975, "97,5"},
+                                                     {0.999, "99,9"},
+                                                     {0.9999999, "99,99999"},
+                                                     {0.07, "7"},
+                                                     {0.123456789, "12,3456789"},
+                                                     {1.0, "100"},
+                                                     {0.00001, "0,001"}}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(levelPercentText(level, ','), text);
+    }
+    EXPECT_EQ(levelPercentText(0.975, '.'), "97.5");
 }
 
 TEST(DecimalSeparator, FromTheLocaleName) {

@@ -37,7 +37,7 @@ TEST(ChecksOutput, TextSectionInTheUsersSeparator) {
               "      S = 41; Var(S) = 209,000; Z = 2,767; p = 0,006\n"
               "  Pendiente de Sen (tendencia): el intervalo de confianza de la pendiente "
               "excluye el cero: creciente\n"
-              "      pendiente = 1,423 por año; intervalo de nivel 0,9: 0,753 a 2,150\n"
+              "      pendiente = 1,423 por año; intervalo al 90 %: 0,753 a 2,150\n"
               "  Spearman (tendencia): posible tendencia creciente\n"
               "      rho = 0,796; p = 0,002\n"
               "  Pettitt (cambio): no se detecta cambio\n"
@@ -61,6 +61,15 @@ TEST(ChecksOutput, TextSectionInTheUsersSeparator) {
         "archivo):\n";
     for (const char* name : CheckNames) expected += "  " + std::string(name) + reason;
     EXPECT_EQ(text, expected);
+
+    // A p below the last decimal is a bound, not "p = 0,000".
+    HypothesisChecks tiny;
+    MannKendallTest mk;
+    mk.p = 2e-6;
+    tiny.mannKendall = mk;
+    text.clear();
+    cli::appendChecksText(text, tiny, ',');
+    EXPECT_NE(text.find("Z = 0,000; p < 0,001\n"), std::string::npos) << text;
 }
 
 TEST(ChecksOutput, JsonHoldsTheCoresDoubles) {

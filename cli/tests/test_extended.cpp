@@ -363,6 +363,35 @@ TEST(CliExtended, TextSectionsInTheUsersDecimalSeparator) {
               std::string::npos);
 }
 
+// The rejecting checks join the warnings: the Nile's trend, change, dependence and
+// inhomogeneity, each with its code and verdict, in the text and in the json.
+TEST(CliExtended, RejectingChecksAreWarnings) {
+    const std::string nile = fixture("nile.txt");
+    const Outcome text = run({"--extended", "--replicates", "100", nile});
+    ASSERT_EQ(text.status, cli::kExitOk) << text.err;
+    const std::size_t from = text.out.find("Avisos:\n");
+    ASSERT_NE(from, std::string::npos) << text.out;
+    const std::string warnings = text.out.substr(from, text.out.find("\n\n", from) - from);
+    for (const char* line :
+         {"  Mann–Kendall (tendencia): posible tendencia decreciente\n",
+          "  Pettitt (cambio): posible cambio después de 1898\n",
+          "  Wald–Wolfowitz (independencia): posible dependencia serial\n",
+          "  Mann–Whitney (homogeneidad): posible falta de homogeneidad: difieren 1871–1898 y "
+          "1899–1970"})
+        EXPECT_NE(warnings.find(line), std::string::npos) << line << "\n" << warnings;
+
+    const Outcome json = run({"--format", "json", "--extended", "--replicates", "100", nile});
+    ASSERT_EQ(json.status, cli::kExitOk) << json.err;
+    const jsontest::Value doc = jsontest::Reader(json.out).document();
+    const jsontest::Value& v = doc.items[0];
+    std::vector<std::string> codes;
+    for (const jsontest::Value& w : v["warnings"].items) codes.push_back(w["code"].string);
+    EXPECT_EQ(codes, (std::vector<std::string>{"low-outlier", "trend", "trend", "change-point",
+                                               "dependence", "dependence", "inhomogeneity"}));
+    EXPECT_EQ(v["warnings"].items[3]["message"].string,
+              "Pettitt (cambio): posible cambio después de 1898");
+}
+
 // The extended warnings join the result's own in the json's "warnings", each with its
 // method and figures, and the text shows an infinite A² and AIC as "∞".
 TEST(CliExtended, WarningsOfFiguresThatCannotBeTrusted) {
@@ -378,7 +407,8 @@ TEST(CliExtended, WarningsOfFiguresThatCannotBeTrusted) {
     for (const jsontest::Value& w : v["warnings"].items) codes.push_back(w["code"].string);
     EXPECT_EQ(codes,
               (std::vector<std::string>{"sqrtet-kappa-fixed", "high-outlier", "lower-limit-clipped",
-                                        "value-outside-range", "limits-withheld"}));
+                                        "value-outside-range", "limits-withheld", "trend", "trend",
+                                        "inhomogeneity"}));
     const jsontest::Value& outside = v["warnings"].items[3];
     EXPECT_EQ(outside["method"].string, "lpiii");
     ASSERT_EQ(outside["values"].items.size(), 1u);

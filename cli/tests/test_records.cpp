@@ -120,8 +120,8 @@ TEST(CliRecords, DecimalCommasAreToldOnceOnTheErrorOutput) {
         ASSERT_EQ(c.status, 0);
         EXPECT_EQ(p.err, "");
         EXPECT_EQ(c.err, (folder / "comas.txt").string() + ": En este archivo las comas se " +
-                             "leyeron como separador decimal: por ejemplo, «33,8» vale treinta y " +
-                             "tres con ocho décimas, no 33.\n");
+                             "leyeron como separador decimal: por ejemplo, «30,0» en la línea 1 " +
+                             "se leyó como 30.\n");
         // The same figures as the file written with points.
         EXPECT_EQ(withoutPath(c.out, (folder / "comas.txt").string()),
                   withoutPath(p.out, (folder / "puntos.txt").string()))

@@ -246,8 +246,7 @@ TEST(CliReport, UnwritableTargetFailsAndLeavesNothingBehind) {
     std::filesystem::create_directory(folder / "carpeta");
     writeBytes(folder / "carpeta" / "dentro.txt", "kept");
 
-    // A missing folder fails at the temporary; a folder as target is refused before
-    // anything is written.
+    // A missing folder and a folder as target are refused before anything is written.
     for (const auto& target : {folder / "falta" / "informe.txt", folder / "carpeta"}) {
         SCOPED_TRACE(target.string());
         const Outcome r = run({"--report", target.string(), fixture("good.txt")});
@@ -258,6 +257,9 @@ TEST(CliReport, UnwritableTargetFailsAndLeavesNothingBehind) {
             EXPECT_EQ(r.err, target.string() +
                                  ": no se pudo guardar el informe: el destino es una carpeta y "
                                  "no se reemplaza.\n");
+        } else {
+            EXPECT_EQ(r.err, target.string() + ": no se pudo guardar el informe: la carpeta «" +
+                                 (folder / "falta").string() + "» no existe.\n");
         }
         EXPECT_EQ(r.out, run({fixture("good.txt")}).out);  // the analysis itself is shown
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"carpeta"});

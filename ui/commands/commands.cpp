@@ -114,6 +114,12 @@ std::optional<QString> refusedTarget(const QString& path, const QByteArray& keep
                 .arg(shown, specialFileKind(name).value_or(QStringLiteral("un archivo especial")));
         case SaveRefusalReason::DataFile:
             return dataFileRefusal(path);
+        case SaveRefusalReason::NoFolder: {
+            // The shared sentence, begun with a capital: "La carpeta «…» no existe."
+            QString message = QString::fromStdString(refusal->message);
+            if (!message.isEmpty()) message[0] = message[0].toUpper();
+            return message;
+        }
         case SaveRefusalReason::ReadOnly:
             break;
     }

@@ -151,6 +151,9 @@ struct HypothesisChecks {
     std::vector<CheckWarning> warnings() const;
 };
 
+// The smallest p a display row writes as a figure; smaller ones read "< 0,001".
+inline constexpr double kSmallestShownP = 0.001;
+
 // The checks in the order they are shown.
 enum class Check { MannKendall, SenSlope, Spearman, Pettitt, WaldWolfowitz, Lag1, MannWhitney };
 inline constexpr int kCheckCount = 7;
@@ -169,7 +172,8 @@ struct CheckRow {
     Check check = Check::MannKendall;
     bool available = false;  // false: verdict holds the reason it could not be made
     std::string figures;     // "S = -1387; Var(S) = 112728,333; Z = -4,128"
-    std::string p;           // kPValuePattern ("0,000"); empty for Sen and lag 1
+    std::string p;           // kPValuePattern ("0,006"), "< 0,001" below 0.0005; empty for
+                             // Sen and lag 1
     std::string verdict;
     std::optional<CheckWarning> warning;
 };

@@ -28,6 +28,10 @@ std::string shortestNumber(double v, char decimalSeparator = '.');
 // The same text, appended to `out`.
 void appendShortestNumber(std::string& out, double v, char decimalSeparator = '.');
 
+// A level (0.9, 0.975) as a percentage for "al 90 %": the fewest decimals whose
+// reading, divided by 100, is the level again ("90", "97,5", "99,99999").
+std::string levelPercentText(double level, char decimalSeparator);
+
 // Reads a text written by formatNumber (optional sign, digits, one decimal
 // separator, digits; blanks around it allowed). Empty or anything else: nullopt.
 std::optional<double> parseNumber(std::string_view text, char decimalSeparator);

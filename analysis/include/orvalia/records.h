@@ -97,7 +97,11 @@ struct RecordInfo {
     std::string station;                      // "# estacion: ..." in the header, or empty
     std::string units;                        // "# unidades: ...", or the value column's "(m3/s)"
     bool decimalCommas = false;               // some numbers were read with a decimal comma
-    long long dataLines = 0;                  // lines of data read (a daily series: observations)
+    // The first of them, for the notice: its line (0: none known), text and value.
+    long long firstCommaLine = 0;
+    std::string firstCommaText;  // "12,5"
+    double firstCommaValue = 0;  // 12.5
+    long long dataLines = 0;     // lines of data read (a daily series: observations)
 };
 
 struct Record {

@@ -63,6 +63,7 @@ LineValue parseLineValue(std::string_view line, bool decimalComma = false);
 struct DecimalMarks {
     int firstCommaLine = 0;
     int firstPointLine = 0;
+    std::string firstCommaText;  // that line without its blanks ("33,8")
 };
 DecimalMarks decimalMarksOf(std::string_view bytes);
 

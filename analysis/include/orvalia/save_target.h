@@ -15,16 +15,19 @@ enum class SaveRefusalReason {
     NotRegular,  // a named pipe, a device or a socket, which a rename would swap for a file
     DataFile,    // one of the files whose data are in use
     ReadOnly,    // no write permission
+    NoFolder,    // a new file whose folder does not exist or is not a folder
 };
 
 struct SaveRefusal {
     SaveRefusalReason reason;
-    int error = 0;        // the errno behind a ReadOnly refusal (EACCES, EROFS, ...)
+    int error = 0;        // the errno behind a ReadOnly or NoFolder refusal (EACCES, ENOENT, ...)
     std::string message;  // Spanish, in lower case, completes "no se pudo guardar: "
 };
 
 // Why the file that `path` stands for (symbolic links followed) must not be replaced,
-// or nullopt when it may be or there is none. In this order: a folder; anything but a
+// or nullopt when it may be or there is none. A new name in a folder that does not
+// exist, or under something that is not a folder, is refused as NoFolder ("la carpeta
+// «/no/existe» no existe."). For an existing file, in this order: a folder; anything but a
 // regular file; one of `protectedFiles` (the same device and inode, so that a hard or
 // symbolic link to a data file is caught too; empty names are ignored); a file that
 // this process may not write. Root may write any file whatever its mode, so a file

@@ -143,13 +143,18 @@ void SaveReportTest::replacesAnExistingFileWhole() {
 
 void SaveReportTest::failureLeavesNothingHalfDone_data() {
     QTest::addColumn<QString>("target");  // relative to the test folder
-    QTest::newRow("folder that does not exist") << QStringLiteral("falta/informe.txt");
-    QTest::newRow("a folder as the file") << QStringLiteral("carpeta");
-    QTest::newRow("below an existing report") << QStringLiteral("anterior.txt/informe.txt");
+    QTest::addColumn<QString>("says");    // the end of the message, where it is pinned
+    QTest::newRow("folder that does not exist")
+        << QStringLiteral("falta/informe.txt") << QStringLiteral("/falta» no existe.");
+    QTest::newRow("a folder as the file") << QStringLiteral("carpeta") << QString();
+    QTest::newRow("below an existing report")
+        << QStringLiteral("anterior.txt/informe.txt")
+        << QStringLiteral("/anterior.txt» no es una carpeta.");
 }
 
 void SaveReportTest::failureLeavesNothingHalfDone() {
     QFETCH(QString, target);
+    QFETCH(QString, says);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -184,6 +189,8 @@ void SaveReportTest::failureLeavesNothingHalfDone() {
 
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY(!dialogs.messages[0].trimmed().isEmpty());
+    if (!says.isEmpty())
+        QVERIFY2(dialogs.messages[0].contains(says), qPrintable(dialogs.messages[0]));
     QCOMPARE(dialogs.messageIcons[0], QMessageBox::NoIcon);
     QCOMPARE(listing(), before);  // no temporary file left anywhere
     QCOMPARE(readAll(dir.filePath(QStringLiteral("anterior.txt"))), oldReport);
