@@ -480,6 +480,9 @@ void DetailsWindow::takeRecordLabels() {
     if (!pendingResult_) return;
     stationInput_->setText(QString::fromStdString(pendingResult_->record.station));
     unitsInput_->setText(QString::fromStdString(pendingResult_->record.units));
+    // A name longer than its field shows from its start.
+    stationInput_->setCursorPosition(0);
+    unitsInput_->setCursorPosition(0);
 }
 
 void DetailsWindow::applyRecordLabels() {

@@ -1488,6 +1488,9 @@ void DetailsWindowTest::dailySeriesShowsItsReduction() {
     auto* units = Harness::child<QLineEdit>(window, "unitsInput");
     QCOMPARE(station->text(), QStringLiteral("Río Ejemplo"));
     QCOMPARE(units->text(), QStringLiteral("m3/s"));
+    // Shown from their start, however narrow the field.
+    QCOMPARE(station->cursorPosition(), 0);
+    QCOMPARE(units->cursorPosition(), 0);
     QCOMPARE(window->windowTitle(),
              QStringLiteral("Análisis detallado — diario.csv — Río Ejemplo"));
     auto* chart = Harness::child<DetailsChart>(window, "detailsChart");
