@@ -647,7 +647,11 @@ void DetailsWindow::applyShown() {
     const AnalysisResult& result = *shownResult_;
     const ExtendedResult& extended = *shownExtended_;
 
-    const QStringList warnings = detailWarnings(result, extended, sep);
+    // The checks take the values in the file's order, which is time's.
+    shownChecks_ = checkHypotheses(result.sample.values, result.record.years,
+                                   extended.options.confidenceLevel);
+    const QStringList warnings =
+        detailWarnings(result, extended, sep) + hypothesisWarnings(*shownChecks_, sep);
     warnings_->setText(warnings.join(QLatin1Char('\n')));
     warnings_->setVisible(!warnings.isEmpty());
     fitReading_->setText(fitReading(extended, sep));
@@ -669,9 +673,6 @@ void DetailsWindow::applyShown() {
     for (int m = 0; m < kMethodCount; ++m)
         if (!shownMethods_[m]->isChecked()) chart_->setMethodShown(m, false);
 
-    // The checks take the values in the file's order, which is time's.
-    shownChecks_ = checkHypotheses(result.sample.values, result.record.years,
-                                   extended.options.confidenceLevel);
     hypothesesView_->show(*shownChecks_, sep);
     timeSeries_->show(result.sample.values, result.record.years, *shownChecks_, sep);
     lmomentDiagram_->show(result.sample.values, sep);

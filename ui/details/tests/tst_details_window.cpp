@@ -1404,6 +1404,13 @@ void DetailsWindowTest::recordTabsShowTheChecks() {
                      orvalia::ui::shownText(expected.rows[std::size_t(r)][std::size_t(c)], '.'));
     const int pettitt = static_cast<int>(orvalia::Check::Pettitt);
     QVERIFY(table->item(pettitt, table->columnCount() - 1)->text().contains("1898"));
+    // Every rejecting check says so above everything, after the fit's own warnings.
+    auto* banner = Harness::child<QLabel>(window, "warnings");
+    QVERIFY(banner->isVisible());
+    const QStringList checkLines = orvalia::ui::hypothesisWarnings(checks, '.');
+    QVERIFY(checkLines.contains(
+        QStringLiteral("Hipótesis: posible cambio después de 1898 (Pettitt, p < 0.001).")));
+    QVERIFY(banner->text().endsWith(checkLines.join(QLatin1Char('\n'))));
 
     auto* series = Harness::child<orvalia::ui::TimeSeriesChart>(window, "timeSeriesChart");
     QCPGraph* points = nullptr;

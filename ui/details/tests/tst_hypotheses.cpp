@@ -350,6 +350,26 @@ private slots:
         QVERIFY(painted > 0);
     }
 
+    // The warnings above the window: one line for each rejecting check, in the order
+    // of the table, with the core's verdict.
+    void warningsNameTheRejectingChecks() {
+        const HypothesisChecks checks = checksOf(nile_);
+        const QStringList lines = hypothesisWarnings(checks, ',');
+        QStringList expected;
+        for (const CheckRow& row : checkRows(checks, ','))
+            if (row.warning) expected << QString::fromStdString(row.verdict);
+        QCOMPARE(lines.size(), expected.size());
+        QVERIFY(lines.size() > 1);
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith(QStringLiteral("Hipótesis: ") + expected[i] +
+                                         QStringLiteral(" (")),
+                     qPrintable(lines[i]));
+        QVERIFY(lines.contains(
+            QStringLiteral("Hipótesis: posible cambio después de 1898 (Pettitt, p < 0,001).")));
+        // Sen's slope never warns: its verdict is not among them.
+        for (const QString& line : lines) QVERIFY(!line.contains(QStringLiteral("Sen")));
+    }
+
     // The report's fragment, read back as Qt lays it out: the same cells, the
     // rejecting rows bold, the file order said.
     void reportHtml() {
