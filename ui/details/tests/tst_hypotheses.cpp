@@ -211,6 +211,34 @@ private slots:
         QCOMPARE(chart.plottableCount(), 0);
     }
 
+    // The value axis leaves room above the highest point and below the lowest, a
+    // record from zero too, so that no marker is cut at the edge of the axes, at the
+    // least size the window gives the chart.
+    void markersClearTheEdges_data() {
+        QTest::addColumn<std::vector<double>>("values");
+        QTest::newRow("Nilo") << nile_.values;
+        QTest::newRow("desde cero") << std::vector<double>{0, 3, 7, 2, 9, 4, 12, 1, 6, 5};
+    }
+    void markersClearTheEdges() {
+        QFETCH(std::vector<double>, values);
+        TimeSeriesChart chart;
+        chart.show(values, {}, checkHypotheses(values, {}, 0.95));
+        chart.setViewport(QRect(0, 0, 360, 200));
+        chart.replot();
+        const QCPGraph* series = graphNamed(chart, TimeSeriesChart::seriesName());
+        const QCPScatterStyle style = series->scatterStyle();
+        // Half the marker and its outline, and a pixel between it and the edge.
+        const double room = style.size() / 2 + style.pen().widthF() + 1;
+        const QRect axes = chart.axisRect()->rect();
+        const double top =
+            chart.yAxis->coordToPixel(*std::max_element(values.begin(), values.end()));
+        const double bottom =
+            chart.yAxis->coordToPixel(*std::min_element(values.begin(), values.end()));
+        QVERIFY2(top - axes.top() >= room, qPrintable(QString::number(top - axes.top())));
+        QVERIFY2(axes.bottom() - bottom >= room,
+                 qPrintable(QString::number(axes.bottom() - bottom)));
+    }
+
     // Sen's line from the first to the last year: the core's slope, the intercept
     // median(x − slope·t) as
     //   scipy.stats.theilslopes(x, t, 0.95, method="joint")
