@@ -346,6 +346,7 @@ private slots:
     void dailySeriesShowsItsReduction();
     void tickKeepsALeftOutYear();
     void lmomentDiagramTabShowsTheSample();
+    void recordTabsFitTheDefaultSize();
     void reportNamesTheLMomentsAndThePaper_data();
     void reportNamesTheLMomentsAndThePaper();
 
@@ -1578,6 +1579,33 @@ void DetailsWindowTest::tickKeepsALeftOutYear() {
     table->item(kept, orvalia::ui::kReductionUseColumn)->setCheckState(Qt::Unchecked);
     QTRY_COMPARE(h.main.lastResult()->stats.count, 11);
     QVERIFY(h.main.lastResult()->record.reduction.keepYears.empty());
+}
+
+// At the window's first size, with the Nile's long banner above: every entry of the
+// ratio diagram's legend lies in the widget and clear of the axes.
+void DetailsWindowTest::recordTabsFitTheDefaultSize() {
+    Harness h;
+    QVERIFY(h.run(detailsDataPath("nile.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The default width; the banner's lines may make it taller than the default.
+    QCOMPARE(window->width(), DetailsWindow::defaultSize().width());
+    auto* tabs = Harness::child<QTabWidget>(window, "tables");
+
+    auto* diagram = Harness::child<orvalia::ui::LMomentRatioDiagram>(window, "lmomentDiagram");
+    tabs->setCurrentWidget(diagram);
+    QTest::qWait(20);
+    diagram->replot();
+    QCOMPARE(diagram->plottableCount(), 9);  // six curves, Gumbel, Normal and the sample
+    for (int i = 0; i < diagram->plottableCount(); ++i) {
+        const QString name = diagram->plottable(i)->name();
+        QCPAbstractLegendItem* entry = diagram->legend->itemWithPlottable(diagram->plottable(i));
+        QVERIFY2(entry != nullptr, qPrintable(name));
+        const QRect item = entry->outerRect();
+        QVERIFY2(diagram->rect().contains(item) && !item.intersects(diagram->axisRect()->rect()),
+                 qPrintable(name + QLatin1Char(' ') + QDebug::toString(item)));
+    }
 }
 
 // The ratio diagram's tab: its sample point is the core's sample L-moments of the
