@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -1582,7 +1583,8 @@ void DetailsWindowTest::tickKeepsALeftOutYear() {
 }
 
 // At the window's first size, with the Nile's long banner above: every entry of the
-// ratio diagram's legend lies in the widget and clear of the axes.
+// ratio diagram's legend lies in the widget and clear of the axes, and every row of
+// the "Hipótesis" table, its verdict wrapped, lies within the table's view.
 void DetailsWindowTest::recordTabsFitTheDefaultSize() {
     Harness h;
     QVERIFY(h.run(detailsDataPath("nile.txt")));
@@ -1605,6 +1607,33 @@ void DetailsWindowTest::recordTabsFitTheDefaultSize() {
         const QRect item = entry->outerRect();
         QVERIFY2(diagram->rect().contains(item) && !item.intersects(diagram->axisRect()->rect()),
                  qPrintable(name + QLatin1Char(' ') + QDebug::toString(item)));
+    }
+
+    auto* view = Harness::child<QWidget>(window, "hypothesesView");
+    tabs->setCurrentWidget(view);
+    QTest::qWait(20);
+    auto* table = Harness::child<QTableWidget>(window, "hypothesesTable");
+    const QRect viewport = table->viewport()->rect();
+    QCOMPARE(table->rowCount(), orvalia::kCheckCount);
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QRect cell = table->visualRect(table->model()->index(r, c));
+            QVERIFY2(viewport.contains(cell),
+                     qPrintable(QStringLiteral("(%1, %2): %3 outside %4")
+                                    .arg(r)
+                                    .arg(c)
+                                    .arg(QDebug::toString(cell), QDebug::toString(viewport))));
+        }
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    // Each verdict is wrapped, not cut: its row is as high as its lines at its width.
+    const int verdict = table->columnCount() - 1;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QTableWidgetItem* item = table->item(r, verdict);
+        const QFontMetrics metrics(item->font());
+        const int width = table->columnWidth(verdict) - 2 * metrics.horizontalAdvance('x');
+        const int lines =
+            metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, item->text()).height();
+        QVERIFY2(table->rowHeight(r) >= lines, qPrintable(item->text()));
     }
 }
 
