@@ -542,6 +542,9 @@ void DetailsWindow::takeRecordLabels() {
     if (!pendingResult_) return;
     stationInput_->setText(QString::fromStdString(pendingResult_->record.station));
     unitsInput_->setText(QString::fromStdString(pendingResult_->record.units));
+    // A name longer than its field shows from its start.
+    stationInput_->setCursorPosition(0);
+    unitsInput_->setCursorPosition(0);
 }
 
 void DetailsWindow::applyRecordLabels() {
@@ -713,7 +716,11 @@ void DetailsWindow::applyShown() {
     const AnalysisResult& result = *shownResult_;
     const ExtendedResult& extended = *shownExtended_;
 
-    const QStringList warnings = detailWarnings(result, extended, sep);
+    // The checks take the values in the file's order, which is time's.
+    shownChecks_ = checkHypotheses(result.sample.values, result.record.years,
+                                   extended.options.confidenceLevel);
+    const QStringList warnings =
+        detailWarnings(result, extended, sep) + hypothesisWarnings(*shownChecks_, sep);
     warnings_->setText(warnings.join(QLatin1Char('\n')));
     warnings_->setVisible(!warnings.isEmpty());
     fitReading_->setText(fitReading(extended, sep));
@@ -741,9 +748,6 @@ void DetailsWindow::applyShown() {
         if (!shownMethods_[m]->isChecked()) chart_->setMethodShown(m, false);
     drawCatalogueCurves();
 
-    // The checks take the values in the file's order, which is time's.
-    shownChecks_ = checkHypotheses(result.sample.values, result.record.years,
-                                   extended.options.confidenceLevel);
     hypothesesView_->show(*shownChecks_, sep);
     timeSeries_->show(result.sample.values, result.record.years, *shownChecks_, sep);
     lmomentDiagram_->show(result.sample.values, sep);

@@ -1,5 +1,7 @@
 #include "hypotheses_report.h"
 
+#include "orvalia/numfmt.h"
+
 namespace orvalia::ui {
 
 namespace {
@@ -41,6 +43,26 @@ QString fileOrderNote(const HypothesisChecks& checks) {
 
 QString rejectionNote() {
     return QStringLiteral("En negrita, las pruebas que rechazan su hipótesis al 5 %.");
+}
+
+QStringList hypothesisWarnings(const HypothesisChecks& checks, char sep) {
+    const std::string zero = formatNumber(0, kPValuePattern, sep);
+    QStringList lines;
+    for (const CheckRow& row : checkRows(checks, sep)) {
+        if (!row.warning) continue;
+        QString name = QString::fromUtf8(CheckNames[static_cast<std::size_t>(row.check)]);
+        name.truncate(name.indexOf(QStringLiteral(" (")));  // "Pettitt (cambio)": "Pettitt"
+        QString figures = name;
+        if (!row.p.empty())
+            figures +=
+                row.p == zero
+                    ? QStringLiteral(", p < %1")
+                          .arg(QString::fromStdString(formatNumber(0.001, kPValuePattern, sep)))
+                    : QStringLiteral(", p = %1").arg(QString::fromStdString(row.p));
+        lines << QStringLiteral("Hipótesis: %1 (%2).")
+                     .arg(QString::fromStdString(row.verdict), figures);
+    }
+    return lines;
 }
 
 QString hypothesesHtml(const HypothesisChecks& checks, char sep) {

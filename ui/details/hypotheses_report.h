@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "details_tables.h"
@@ -25,6 +26,12 @@ QString fileOrderNote(const HypothesisChecks& checks);
 
 // How the rejecting rows are marked, said below the table.
 QString rejectionNote();
+
+// One line for each rejecting check, for the window's warnings above everything:
+// "Hipótesis: posible cambio después de 1898 (Pettitt, p < 0,001)." The verdict is
+// the core's; the test is named without what it looks for, and a p-value that rounds
+// to zero is said as below the last shown decimal.
+QStringList hypothesisWarnings(const HypothesisChecks& checks, char decimalSeparator);
 
 // The checks for the study report: the table, rejecting rows in bold dark red,
 // then the notes.

@@ -24,8 +24,15 @@ HypothesesView::HypothesesView(QWidget* parent) : QWidget(parent) {
     tableWidget_ = new QTableWidget(this);
     tableWidget_->setObjectName(QStringLiteral("hypothesesTable"));
     tableWidget_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableWidget_->setWordWrap(false);
+    // The verdicts wrap in the last column, which takes the width the others leave;
+    // the rows take the height of their text, and the table the height of its rows.
+    tableWidget_->setWordWrap(true);
+    tableWidget_->horizontalHeader()->setStretchLastSection(true);
+    tableWidget_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableWidget_->verticalHeader()->setVisible(false);
+    // Once the verdicts' column has its new width: the rows are measured at it.
+    connect(tableWidget_->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &HypothesesView::fitRows, Qt::QueuedConnection);
     tableWidget_->installEventFilter(this);
     caption_ = new QLabel(this);
     caption_->setObjectName(QStringLiteral("hypothesesCaption"));
@@ -45,6 +52,7 @@ void HypothesesView::show(const HypothesisChecks& checks, char decimalSeparator)
     showInTable(table_, decimalSeparator, *tableWidget_);
     markRejecting();
     tableWidget_->resizeColumnsToContents();
+    fitRows();
 
     QStringList lines{rejectionNote()};
     const QString order = fileOrderNote(checks);
@@ -71,6 +79,13 @@ bool HypothesesView::eventFilter(QObject* watched, QEvent* event) {
     // again once the table has its new background.
     if (watched == tableWidget_ && event->type() == QEvent::PaletteChange) markRejecting();
     return QWidget::eventFilter(watched, event);
+}
+
+void HypothesesView::fitRows() {
+    tableWidget_->resizeRowsToContents();
+    tableWidget_->setMinimumHeight(tableWidget_->horizontalHeader()->sizeHint().height() +
+                                   tableWidget_->verticalHeader()->length() +
+                                   2 * tableWidget_->frameWidth());
 }
 
 void HypothesesView::markRejecting() {

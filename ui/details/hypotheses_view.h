@@ -36,6 +36,8 @@ protected:
 
 private:
     void markRejecting();
+    // Each row as high as its wrapped text, and the table as high as all of them.
+    void fitRows();
 
     DetailTable table_;
     std::vector<bool> rejecting_;

@@ -114,9 +114,20 @@ LMomentRatioDiagram::LMomentRatioDiagram(QWidget* parent)
     yAxis->setLabel(QStringLiteral("L-curtosis τ4"));
     xAxis->grid()->setSubGridVisible(true);
     yAxis->grid()->setSubGridVisible(true);
+    // The legend in a column of its own right of the axes, at its top: inside them it
+    // would hide the curves, and the tab is wide but short. Two columns of entries
+    // keep it short too.
     legend->setVisible(true);
-    legend->setBrush(QColor(255, 255, 255, 230));
-    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
+    legend->setWrap(5);
+    axisRect()->insetLayout()->take(legend);
+    auto* side = new QCPLayoutGrid;
+    plotLayout()->addElement(1, 1, side);
+    plotLayout()->setColumnStretchFactor(1, 0.001);
+    side->addElement(0, 0, legend);
+    side->addElement(1, 0, new QCPLayoutElement(this));  // the room below it
+    side->setRowStretchFactor(0, 0.001);
 
     const auto& points = curvePoints();
     for (std::size_t c = 0; c < kCurves.size(); ++c) {

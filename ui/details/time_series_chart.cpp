@@ -180,10 +180,10 @@ void TimeSeriesChart::setValueUnits(const QString& units) {
 void TimeSeriesChart::resetView() {
     const double span = std::max(lastTime_ - firstTime_, 1.0);
     xAxis->setRange(firstTime_ - span * 0.02 - 0.5, lastTime_ + span * 0.02 + 0.5);
-    const double pad = std::max((high_ - low_) * 0.05, std::abs(high_) * 1e-6 + 1e-12);
-    double bottom = low_ - pad;
-    if (low_ >= 0 && bottom < 0) bottom = 0;
-    yAxis->setRange(bottom, high_ + pad);
+    // Room above the highest value and below the lowest for a whole marker, even on
+    // axes under a hundred pixels high (a record from zero takes it below zero too).
+    const double pad = std::max((high_ - low_) * 0.08, std::abs(high_) * 1e-6 + 1e-12);
+    yAxis->setRange(low_ - pad, high_ + pad);
     if (change_ != nullptr) {
         // From far below to far above the record, so that a pan or a zoom still shows
         // it from edge to edge; the curve is clipped to the axes.

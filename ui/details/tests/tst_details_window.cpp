@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -347,6 +348,7 @@ private slots:
     void dailySeriesShowsItsReduction();
     void tickKeepsALeftOutYear();
     void lmomentDiagramTabShowsTheSample();
+    void recordTabsFitTheDefaultSize();
     void reportNamesTheLMomentsAndThePaper_data();
     void reportNamesTheLMomentsAndThePaper();
     void distributionsTabShowsTheCatalogue();
@@ -1408,6 +1410,13 @@ void DetailsWindowTest::recordTabsShowTheChecks() {
                      orvalia::ui::shownText(expected.rows[std::size_t(r)][std::size_t(c)], '.'));
     const int pettitt = static_cast<int>(orvalia::Check::Pettitt);
     QVERIFY(table->item(pettitt, table->columnCount() - 1)->text().contains("1898"));
+    // Every rejecting check says so above everything, after the fit's own warnings.
+    auto* banner = Harness::child<QLabel>(window, "warnings");
+    QVERIFY(banner->isVisible());
+    const QStringList checkLines = orvalia::ui::hypothesisWarnings(checks, '.');
+    QVERIFY(checkLines.contains(
+        QStringLiteral("Hipótesis: posible cambio después de 1898 (Pettitt, p < 0.001).")));
+    QVERIFY(banner->text().endsWith(checkLines.join(QLatin1Char('\n'))));
 
     auto* series = Harness::child<orvalia::ui::TimeSeriesChart>(window, "timeSeriesChart");
     QCPGraph* points = nullptr;
@@ -1492,6 +1501,9 @@ void DetailsWindowTest::dailySeriesShowsItsReduction() {
     auto* units = Harness::child<QLineEdit>(window, "unitsInput");
     QCOMPARE(station->text(), QStringLiteral("Río Ejemplo"));
     QCOMPARE(units->text(), QStringLiteral("m3/s"));
+    // Shown from their start, however narrow the field.
+    QCOMPARE(station->cursorPosition(), 0);
+    QCOMPARE(units->cursorPosition(), 0);
     QCOMPARE(window->windowTitle(),
              QStringLiteral("Análisis detallado — diario.csv — Río Ejemplo"));
     auto* chart = Harness::child<DetailsChart>(window, "detailsChart");
@@ -1572,6 +1584,61 @@ void DetailsWindowTest::tickKeepsALeftOutYear() {
     table->item(kept, orvalia::ui::kReductionUseColumn)->setCheckState(Qt::Unchecked);
     QTRY_COMPARE(h.main.lastResult()->stats.count, 11);
     QVERIFY(h.main.lastResult()->record.reduction.keepYears.empty());
+}
+
+// At the window's first size, with the Nile's long banner above: every entry of the
+// ratio diagram's legend lies in the widget and clear of the axes, and every row of
+// the "Hipótesis" table, its verdict wrapped, lies within the table's view.
+void DetailsWindowTest::recordTabsFitTheDefaultSize() {
+    Harness h;
+    QVERIFY(h.run(detailsDataPath("nile.txt")));
+    DetailsWindow* window = h.open();
+    QVERIFY(window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The default width; the banner's lines may make it taller than the default.
+    QCOMPARE(window->width(), DetailsWindow::defaultSize().width());
+    auto* tabs = Harness::child<QTabWidget>(window, "tables");
+
+    auto* diagram = Harness::child<orvalia::ui::LMomentRatioDiagram>(window, "lmomentDiagram");
+    tabs->setCurrentWidget(diagram);
+    QTest::qWait(20);
+    diagram->replot();
+    QCOMPARE(diagram->plottableCount(), 9);  // six curves, Gumbel, Normal and the sample
+    for (int i = 0; i < diagram->plottableCount(); ++i) {
+        const QString name = diagram->plottable(i)->name();
+        QCPAbstractLegendItem* entry = diagram->legend->itemWithPlottable(diagram->plottable(i));
+        QVERIFY2(entry != nullptr, qPrintable(name));
+        const QRect item = entry->outerRect();
+        QVERIFY2(diagram->rect().contains(item) && !item.intersects(diagram->axisRect()->rect()),
+                 qPrintable(name + QLatin1Char(' ') + QDebug::toString(item)));
+    }
+
+    auto* view = Harness::child<QWidget>(window, "hypothesesView");
+    tabs->setCurrentWidget(view);
+    QTest::qWait(20);
+    auto* table = Harness::child<QTableWidget>(window, "hypothesesTable");
+    const QRect viewport = table->viewport()->rect();
+    QCOMPARE(table->rowCount(), orvalia::kCheckCount);
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QRect cell = table->visualRect(table->model()->index(r, c));
+            QVERIFY2(viewport.contains(cell),
+                     qPrintable(QStringLiteral("(%1, %2): %3 outside %4")
+                                    .arg(r)
+                                    .arg(c)
+                                    .arg(QDebug::toString(cell), QDebug::toString(viewport))));
+        }
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    // Each verdict is wrapped, not cut: its row is as high as its lines at its width.
+    const int verdict = table->columnCount() - 1;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QTableWidgetItem* item = table->item(r, verdict);
+        const QFontMetrics metrics(item->font());
+        const int width = table->columnWidth(verdict) - 2 * metrics.horizontalAdvance('x');
+        const int lines =
+            metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, item->text()).height();
+        QVERIFY2(table->rowHeight(r) >= lines, qPrintable(item->text()));
+    }
 }
 
 // The ratio diagram's tab: its sample point is the core's sample L-moments of the

@@ -211,6 +211,34 @@ private slots:
         QCOMPARE(chart.plottableCount(), 0);
     }
 
+    // The value axis leaves room above the highest point and below the lowest, a
+    // record from zero too, so that no marker is cut at the edge of the axes, at the
+    // least size the window gives the chart.
+    void markersClearTheEdges_data() {
+        QTest::addColumn<std::vector<double>>("values");
+        QTest::newRow("Nilo") << nile_.values;
+        QTest::newRow("desde cero") << std::vector<double>{0, 3, 7, 2, 9, 4, 12, 1, 6, 5};
+    }
+    void markersClearTheEdges() {
+        QFETCH(std::vector<double>, values);
+        TimeSeriesChart chart;
+        chart.show(values, {}, checkHypotheses(values, {}, 0.95));
+        chart.setViewport(QRect(0, 0, 360, 200));
+        chart.replot();
+        const QCPGraph* series = graphNamed(chart, TimeSeriesChart::seriesName());
+        const QCPScatterStyle style = series->scatterStyle();
+        // Half the marker and its outline, and a pixel between it and the edge.
+        const double room = style.size() / 2 + style.pen().widthF() + 1;
+        const QRect axes = chart.axisRect()->rect();
+        const double top =
+            chart.yAxis->coordToPixel(*std::max_element(values.begin(), values.end()));
+        const double bottom =
+            chart.yAxis->coordToPixel(*std::min_element(values.begin(), values.end()));
+        QVERIFY2(top - axes.top() >= room, qPrintable(QString::number(top - axes.top())));
+        QVERIFY2(axes.bottom() - bottom >= room,
+                 qPrintable(QString::number(axes.bottom() - bottom)));
+    }
+
     // Sen's line from the first to the last year: the core's slope, the intercept
     // median(x − slope·t) as
     //   scipy.stats.theilslopes(x, t, 0.95, method="joint")
@@ -348,6 +376,26 @@ private slots:
             for (int x = 0; x < vectors.width(); ++x)
                 if (vectors.pixelColor(x, y).alpha() > 0) ++painted;
         QVERIFY(painted > 0);
+    }
+
+    // The warnings above the window: one line for each rejecting check, in the order
+    // of the table, with the core's verdict.
+    void warningsNameTheRejectingChecks() {
+        const HypothesisChecks checks = checksOf(nile_);
+        const QStringList lines = hypothesisWarnings(checks, ',');
+        QStringList expected;
+        for (const CheckRow& row : checkRows(checks, ','))
+            if (row.warning) expected << QString::fromStdString(row.verdict);
+        QCOMPARE(lines.size(), expected.size());
+        QVERIFY(lines.size() > 1);
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith(QStringLiteral("Hipótesis: ") + expected[i] +
+                                         QStringLiteral(" (")),
+                     qPrintable(lines[i]));
+        QVERIFY(lines.contains(
+            QStringLiteral("Hipótesis: posible cambio después de 1898 (Pettitt, p < 0,001).")));
+        // Sen's slope never warns: its verdict is not among them.
+        for (const QString& line : lines) QVERIFY(!line.contains(QStringLiteral("Sen")));
     }
 
     // The report's fragment, read back as Qt lays it out: the same cells, the
