@@ -46,19 +46,16 @@ QString rejectionNote() {
 }
 
 QStringList hypothesisWarnings(const HypothesisChecks& checks, char sep) {
-    const std::string zero = formatNumber(0, kPValuePattern, sep);
     QStringList lines;
     for (const CheckRow& row : checkRows(checks, sep)) {
         if (!row.warning) continue;
         QString name = QString::fromUtf8(CheckNames[static_cast<std::size_t>(row.check)]);
         name.truncate(name.indexOf(QStringLiteral(" (")));  // "Pettitt (cambio)": "Pettitt"
         QString figures = name;
+        // The core writes a p too small to show as "< 0,001".
         if (!row.p.empty())
-            figures +=
-                row.p == zero
-                    ? QStringLiteral(", p < %1")
-                          .arg(QString::fromStdString(formatNumber(0.001, kPValuePattern, sep)))
-                    : QStringLiteral(", p = %1").arg(QString::fromStdString(row.p));
+            figures += (row.p.front() == '<' ? QStringLiteral(", p ") : QStringLiteral(", p = ")) +
+                       QString::fromStdString(row.p);
         lines << QStringLiteral("Hipótesis: %1 (%2).")
                      .arg(QString::fromStdString(row.verdict), figures);
     }
