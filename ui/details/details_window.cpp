@@ -807,61 +807,53 @@ void DetailsWindow::clearShown() {
     for (QAction* action : exportActions_) action->setEnabled(false);
 }
 
-std::optional<double> DetailsWindow::queriedValue(QStringList* problems) const {
-    const QString typed = valueInput_->text().trimmed();
+namespace {
+
+// A figure typed in the query, read as the data files are; nothing for an empty field.
+// `problem` tells why a number is refused, empty when it is taken.
+std::optional<double> typedFigure(const QLineEdit& input,
+                                  QString (*problem)(const TypedNumber& read, const QString& typed),
+                                  QStringList* problems) {
+    const QString typed = input.text().trimmed();
     const TypedNumber read = typedNumber(typed, localeDecimalSeparator());
-    QString problem;
-    switch (read.kind) {
-        case TypedNumber::Kind::Empty:
-            return std::nullopt;
-        case TypedNumber::Kind::NotANumber:
-            problem = QStringLiteral("«%1» no es un número.").arg(typed);
-            break;
-        case TypedNumber::Kind::OutOfRange:
-            break;
-        case TypedNumber::Kind::Number:
-            if (!(read.value > 0))
-                problem = QStringLiteral(
-                              "El valor «%1» no es mayor que 0; los valores deben ser positivos.")
-                              .arg(typed);
-            else if (read.value >= kSmallestValue && read.value <= kLargestValue)
-                return read.value;
-            break;
-    }
-    // The values a data file may hold, and no others.
-    if (problem.isEmpty())
-        problem = QStringLiteral(
-                      "El valor «%1» está fuera del rango admitido: los valores deben estar "
-                      "entre 1e-100 y 1e100.")
-                      .arg(typed);
-    if (problems != nullptr) *problems << problem;
+    if (read.kind == TypedNumber::Kind::Empty) return std::nullopt;
+    const QString refused = read.kind == TypedNumber::Kind::NotANumber
+                                ? QStringLiteral("«%1» no es un número.").arg(typed)
+                                : problem(read, typed);
+    if (refused.isEmpty()) return read.value;
+    if (problems != nullptr) *problems << refused;
     return std::nullopt;
 }
 
+// The values a data file may hold, and no others.
+QString valueProblem(const TypedNumber& read, const QString& typed) {
+    const bool number = read.kind == TypedNumber::Kind::Number;
+    if (number && !(read.value > 0))
+        return QStringLiteral("El valor «%1» no es mayor que 0; los valores deben ser positivos.")
+            .arg(typed);
+    if (number && read.value >= kSmallestValue && read.value <= kLargestValue) return {};
+    return QStringLiteral(
+               "El valor «%1» está fuera del rango admitido: los valores deben estar "
+               "entre 1e-100 y 1e100.")
+        .arg(typed);
+}
+
+QString periodProblem(const TypedNumber& read, const QString&) {
+    const bool number = read.kind == TypedNumber::Kind::Number;
+    if (number && !(read.value > 1))
+        return QStringLiteral("El periodo de retorno debe ser mayor que 1 año.");
+    if (number && read.value <= kLargestValue) return {};
+    return QStringLiteral("El periodo de retorno no puede pasar de 1e100 años.");
+}
+
+}  // namespace
+
+std::optional<double> DetailsWindow::queriedValue(QStringList* problems) const {
+    return typedFigure(*valueInput_, valueProblem, problems);
+}
+
 std::optional<double> DetailsWindow::queriedPeriod(QStringList* problems) const {
-    const QString typed = periodInput_->text().trimmed();
-    const TypedNumber read = typedNumber(typed, localeDecimalSeparator());
-    QString problem;
-    switch (read.kind) {
-        case TypedNumber::Kind::Empty:
-            return std::nullopt;
-        case TypedNumber::Kind::NotANumber:
-            problem = QStringLiteral("«%1» no es un número.").arg(typed);
-            break;
-        case TypedNumber::Kind::OutOfRange:
-            problem = QStringLiteral("El periodo de retorno no puede pasar de 1e100 años.");
-            break;
-        case TypedNumber::Kind::Number:
-            if (!(read.value > 1))
-                problem = QStringLiteral("El periodo de retorno debe ser mayor que 1 año.");
-            else if (read.value > kLargestValue)
-                problem = QStringLiteral("El periodo de retorno no puede pasar de 1e100 años.");
-            else
-                return read.value;
-            break;
-    }
-    if (problems != nullptr) *problems << problem;
-    return std::nullopt;
+    return typedFigure(*periodInput_, periodProblem, problems);
 }
 
 void DetailsWindow::updateQuery() {
