@@ -33,7 +33,7 @@ constexpr double kSampleMargin = 0.05;
 // logarithm). The ranges reach τ3 ≈ ±0.9, well past the usual view, so that a
 // sample far out still finds its curves; PE3 and GNO take a quadrature for each
 // τ4, which keeps their counts modest.
-struct CurveSpec {
+struct TheoreticalCurve {
     const char* name;
     LMomentRatios (*ratios)(double shape);
     double first;
@@ -43,7 +43,7 @@ struct CurveSpec {
     QColor colour;
 };
 
-const std::array<CurveSpec, 6> kCurves = {{
+const std::array<TheoreticalCurve, 6> kCurves = {{
     {"GEV", gevLMomentRatios, -0.95, 3.5, 300, false, QColor(200, 30, 30)},
     {"Logística generalizada (GLO)", gloLMomentRatios, -0.95, 0.95, 100, false, QColor(0, 120, 0)},
     {"Normal generalizada (GNO)", gnoLMomentRatios, -3, 3, 121, false, QColor(0, 70, 200)},
@@ -67,14 +67,14 @@ const std::array<CurvePoints, kCurves.size()>& curvePoints() {
     static const auto points = [] {
         std::array<CurvePoints, kCurves.size()> out;
         for (std::size_t c = 0; c < kCurves.size(); ++c) {
-            const CurveSpec& spec = kCurves[c];
-            for (int i = 0; i < spec.count; ++i) {
-                const double f = static_cast<double>(i) / (spec.count - 1);
+            const TheoreticalCurve& curve = kCurves[c];
+            for (int i = 0; i < curve.count; ++i) {
+                const double f = static_cast<double>(i) / (curve.count - 1);
                 const double shape =
-                    spec.logarithmic ? std::exp(std::log(spec.first) +
-                                                (std::log(spec.last) - std::log(spec.first)) * f)
-                                     : spec.first + (spec.last - spec.first) * f;
-                const LMomentRatios r = spec.ratios(shape);
+                    curve.logarithmic ? std::exp(std::log(curve.first) +
+                                                 (std::log(curve.last) - std::log(curve.first)) * f)
+                                      : curve.first + (curve.last - curve.first) * f;
+                const LMomentRatios r = curve.ratios(shape);
                 if (!std::isfinite(r.tau3) || !std::isfinite(r.tau4)) continue;
                 out[c].shapes << shape;
                 out[c].tau3 << r.tau3;
