@@ -119,6 +119,21 @@ std::string levelPercentText(double level, char decimalSeparator) {
     // The level's shortest fixed form that reads back to it, with the point moved two
     // places: decimal digits, so 0.9999999 gives 99.99999 and not the 99.99999000000001
     // of the binary product level × 100.
+    // A level below a millionth of a millionth: its percentage in the shortest
+    // exponent form that reads back ("1e-298"), not some three hundred zeros.
+    if (std::isfinite(level) && level != 0 && std::fabs(level) < 1e-12) {
+        char shortest[40];
+        const auto end = std::to_chars(shortest, shortest + sizeof shortest, level,
+                                       std::chars_format::scientific)
+                             .ptr;
+        std::string mantissa(shortest, end);
+        const std::size_t e = mantissa.find('e');
+        const int exponent = std::stoi(mantissa.substr(e + 1)) + 2;
+        mantissa.erase(e);
+        if (const auto p = mantissa.find('.'); p != std::string::npos)
+            mantissa[p] = decimalSeparator;
+        return mantissa + "e" + std::to_string(exponent);
+    }
     char buffer[400];  // the longest fixed form of a double is under 330 characters
     const auto printed =
         std::to_chars(buffer, buffer + sizeof buffer, std::fabs(level), std::chars_format::fixed);

@@ -88,7 +88,8 @@ TEST(LevelPercentText, FewestDecimalsThatGiveTheLevelBack) {
                                                      {0.07, "7"},
                                                      {0.123456789, "12,3456789"},
                                                      {1.0, "100"},
-                                                     {0.00001, "0,001"}}) {
+                                                     {0.00001, "0,001"},
+                                                     {1e-300, "1e-298"}}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(levelPercentText(level, ','), text);
     }

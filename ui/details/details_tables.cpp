@@ -68,34 +68,8 @@ QString shownText(const TableCell& cell, char decimalSeparator) {
 }
 
 QString levelText(double confidenceLevel, char decimalSeparator) {
-    // The level read back from a percentage text is the nearest double to it, within
-    // a rounding or two of the division by 100.
-    const double percent = confidenceLevel * 100;
-    const double tolerance = 4 * std::numeric_limits<double>::epsilon() * std::abs(confidenceLevel);
-    auto readsBack = [&](const std::string& text) {
-        char* end = nullptr;
-        const double read = std::strtod(text.c_str(), &end);
-        return end != text.c_str() && std::abs(read / 100 - confidenceLevel) <= tolerance;
-    };
-    auto shown = [](std::string text, char separator) {
-        std::replace(text.begin(), text.end(), '.', separator);
-        return QStringLiteral("%1 %").arg(QString::fromStdString(text));
-    };
-    // Fixed decimals, as few as read back; a level below a millionth of a millionth
-    // in the fewest significant digits that do.
-    std::string pattern = "0";
-    for (int decimals = 0; decimals <= 15; ++decimals) {
-        if (decimals == 1) pattern += '.';
-        if (decimals >= 1) pattern += '0';
-        const std::string text = formatNumber(percent, pattern, '.');
-        if (readsBack(text)) return shown(text, decimalSeparator);
-    }
-    for (int digits = 1; digits <= 17; ++digits) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.*g", digits, percent);
-        if (readsBack(text) || digits == 17) return shown(text, decimalSeparator);
-    }
-    return {};
+    return QString::fromStdString(levelPercentText(confidenceLevel, decimalSeparator)) +
+           QStringLiteral(" %");
 }
 
 std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options, char sep,
