@@ -278,15 +278,9 @@ Result<InformationCriteria, FitUnavailable> informationCriteria(const CatalogueE
 
 Sample sampleOf(std::vector<double> values) {
     Sample s;
-    s.values = std::move(values);
-    s.logs.reserve(s.values.size());
-    for (double x : s.values) {
-        s.sum += x;
-        s.sumOfSquares += x * x;
-        const double logX = log10Of(x);
-        s.logs.push_back(logX);
-        s.sumOfLogs += logX;
-    }
+    s.values.reserve(values.size());
+    s.logs.reserve(values.size());
+    for (double x : values) addToSample(s, x);
     return s;
 }
 
