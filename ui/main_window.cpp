@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -74,8 +75,8 @@ constexpr QRect axisValuePlace(std::size_t i) { return twips(6600, kAxisValueTop
 // A value label too wide for its room is written smaller, down to this size.
 constexpr qreal kSmallestAxisPoints = 6;
 
-QFont msSansSerif(qreal points, bool bold = false) {
-    QFont font(QStringLiteral("MS Sans Serif"));
+QFont layoutFont(const QString& family, qreal points, bool bold) {
+    QFont font(family);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
@@ -217,19 +218,32 @@ void installFontSubstitutes() {
                               QStringLiteral("Liberation Serif"));
 }
 
+LayoutFamilies installedLayoutFamilies() {
+    const QStringList installed = QFontDatabase::families();
+    auto resolve = [&installed](const QString& family) {
+        if (installed.contains(family, Qt::CaseInsensitive)) return family;
+        for (const QString& substitute : QFont::substitutes(family))
+            if (installed.contains(substitute, Qt::CaseInsensitive)) return substitute;
+        return family;  // left to Qt's own matching
+    };
+    return {resolve(QStringLiteral("MS Sans Serif")), resolve(QStringLiteral("Arial")),
+            resolve(QStringLiteral("Times New Roman"))};
+}
+
 QSize MainWindow::clientSize() { return twips(0, 0, 14895, 8025).size(); }
 
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      families_(installedLayoutFamilies()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orvalia ") + QLatin1String(kShortVersion));
     setWindowIcon(applicationIcon());
     setFixedSize(clientSize());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFont(msSansSerif(kSmallPoints));
+    setFont(sansSerif(kSmallPoints));
     setAutoFillBackground(true);
 
     buildActions();
@@ -248,6 +262,10 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+QFont MainWindow::sansSerif(qreal points, bool bold) const {
+    return layoutFont(families_.msSansSerif, points, bold);
+}
 
 void MainWindow::buildActions() {
     for (std::size_t i = 0; i < commands().size(); ++i) {
@@ -315,9 +333,7 @@ void MainWindow::buildToolbar() {
 }
 
 void MainWindow::buildHeadingAndCredits() {
-    QFont headingFont(QStringLiteral("Arial"));
-    headingFont.setPointSizeF(12);
-    headingFont.setBold(true);
+    QFont headingFont = layoutFont(families_.arial, 12, true);
     headingFont.setItalic(true);
     headingFont.setUnderline(true);
     heading_ = makeLabel(
@@ -334,7 +350,7 @@ void MainWindow::buildHeadingAndCredits() {
     wide->setObjectName(QStringLiteral("Image1"));
     wide->setGeometry(twips(1560, 6480, 5865, 1350));
 
-    const QFont credit = msSansSerif(kLargePoints, true);
+    const QFont credit = sansSerif(kLargePoints, true);
     autoSize(makeLabel(this, QStringLiteral("Label30"),
                        QStringLiteral("Orvalia — análisis de frecuencia de extremos"),
                        twips(9720, 7200, 4890, 240), credit),
@@ -354,7 +370,7 @@ void MainWindow::buildStatisticsAndGrid() {
         return twips(left, top - kFrameTopTwips, width, height);
     };
 
-    const QFont large = msSansSerif(kLargePoints);
+    const QFont large = sansSerif(kLargePoints);
     fileNameLabel_ = makeLabel(frame, QStringLiteral("Label12"), QString(),
                                inFrame(0, 1560, 6090, 255), large, Qt::AlignHCenter | Qt::AlignTop);
 
@@ -386,23 +402,21 @@ void MainWindow::buildStatisticsAndGrid() {
     // Column by column, in the order of GridHeads; the first holds the fixed periods.
     struct Column {
         const char* headName;
-        const char* headFamily;
+        const QString LayoutFamilies::*headFamily;
         const char* cellName;
     };
     constexpr std::array<Column, kGridColumns> columns = {{
-        {"Label21", "MS Sans Serif", "Tr"},
-        {"Label22", "MS Sans Serif", "Gumbel"},
-        {"Label23", "Times New Roman", "LPIII"},
-        {"Label24", "MS Sans Serif", "SQRT"},
-        {"Label25", "MS Sans Serif", "MEDIA"},
+        {"Label21", &LayoutFamilies::msSansSerif, "Tr"},
+        {"Label22", &LayoutFamilies::msSansSerif, "Gumbel"},
+        {"Label23", &LayoutFamilies::timesNewRoman, "LPIII"},
+        {"Label24", &LayoutFamilies::msSansSerif, "SQRT"},
+        {"Label25", &LayoutFamilies::msSansSerif, "MEDIA"},
     }};
-    const QFont cellFont = msSansSerif(kSmallPoints);
+    const QFont cellFont = sansSerif(kSmallPoints);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const Column& column = columns[c];
         const int left = 240 + 960 * static_cast<int>(c);
-        QFont headFont(QString::fromLatin1(column.headFamily));
-        headFont.setPointSizeF(kSmallPoints);
-        headFont.setBold(true);
+        const QFont headFont = layoutFont(families_.*column.headFamily, kSmallPoints, true);
         setBoxBorder(makeLabel(frame, QString::fromLatin1(column.headName),
                                QString::fromLatin1(GridHeads[c]), inFrame(left, 3840, 975, 255),
                                headFont, Qt::AlignCenter));
@@ -430,7 +444,7 @@ void MainWindow::buildChartGroup() {
     });
     chartGroup_ << graf_;
 
-    const QFont font = msSansSerif(kSmallPoints);
+    const QFont font = sansSerif(kSmallPoints);
     for (std::size_t i = 0; i < eq_.size(); ++i) {
         eq_[i] = makeLabel(this, QStringLiteral("EQ%1").arg(i), QString(), axisValuePlace(i), font,
                            Qt::AlignRight | Qt::AlignTop);
@@ -643,7 +657,7 @@ void MainWindow::fitAxisLabels(const std::vector<std::array<std::string, 5>>& fo
             eq_[i]->setText(QString::fromStdString(forms[form][i]));
             eq_[i]->setToolTip(form == 0 ? QString() : QString::fromStdString(forms[0][i]));
         }
-        font = msSansSerif(kSmallPoints);
+        font = sansSerif(kSmallPoints);
         while (!fits(font) && font.pointSizeF() > kSmallestAxisPoints)
             font.setPointSizeF(std::max(kSmallestAxisPoints, font.pointSizeF() - 0.25));
         if (fits(font)) break;

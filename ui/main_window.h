@@ -33,6 +33,18 @@ class TurnedLabel;
 // first widget.
 void installFontSubstitutes();
 
+// The three font families the layout names, each as the family that draws it on
+// this platform: the layout's own where it is installed, else the first installed
+// of its substitutes. A font made with the installed family is the very font the
+// substitution gives, without the search through fallback families that Qt runs
+// for a family it does not have.
+struct LayoutFamilies {
+    QString msSansSerif;
+    QString arial;
+    QString timesNewRoman;
+};
+LayoutFamilies installedLayoutFamilies();
+
 // Object names. Every control carries its name from the window's layout: Form1,
 // Toolbar1, Frame1, Graf, Image1..Image3 and Label1..Label31. The elements of a
 // label array are named by the array and the index, with no separator:
@@ -158,8 +170,10 @@ private:
     // reader cannot tell the columns of a series, the import dialog asks for them.
     bool analyse(const QByteArray& path, const ReadOptions& options, bool askColumns);
     QPrinter& printer();
+    QFont sansSerif(qreal points, bool bold = false) const;
 
     Dialogs& dialogs_;
+    const LayoutFamilies families_;  // looked up once, before the first label
 
     std::array<QAction*, 5> commandActions_{};  // in the order of the toolbar
     std::array<ToolbarButton*, 5> buttons_{};
