@@ -4,22 +4,22 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 #include <QtMath>
 #include <memory>
 #include <optional>
 
 namespace orvalia::ui {
 
-QString picturePath(const QString& name) { return QStringLiteral(":/pictures/%1.svg").arg(name); }
-
-QImage renderPicture(const QString& path, QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    QPainter painter(&image);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return image;
+QImage picture(const QString& name, QSize size) {
+    for (std::size_t i = 0; i < kPrerenderedPictures.size(); ++i) {
+        const PictureSize& rendered = kPrerenderedPictures[i];
+        if (size == QSize(rendered.width, rendered.height) && name == QLatin1String(rendered.name))
+            // The pixels stay where the program holds them; nothing is copied.
+            return QImage(reinterpret_cast<const uchar*>(kPrerenderedPixels[i]), rendered.width,
+                          rendered.height, rendered.width * qsizetype(sizeof(quint32)),
+                          QImage::Format_ARGB32_Premultiplied);
+    }
+    return renderPicture(picturePath(name), size);
 }
 
 QImage greyCopy(const QImage& picture) {
@@ -40,9 +40,9 @@ QImage greyCopy(const QImage& picture) {
 QIcon toolbarIcon(const QString& name) {
     QIcon icon;
     auto add = [&](int side) {
-        const QImage picture = renderPicture(picturePath(name), QSize(side, side));
-        icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal);
-        icon.addPixmap(QPixmap::fromImage(greyCopy(picture)), QIcon::Disabled);
+        const QImage normal = picture(name, QSize(side, side));
+        icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(greyCopy(normal)), QIcon::Disabled);
     };
     add(48);
     // A larger copy only for the high-density screens that need one.
@@ -57,8 +57,7 @@ namespace {
 QIcon renderedApplicationIcon() {
     QIcon icon;
     for (int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(
-            renderPicture(picturePath(QStringLiteral("orvalia")), QSize(side, side))));
+        icon.addPixmap(QPixmap::fromImage(picture(QStringLiteral("orvalia"), QSize(side, side))));
     return icon;
 }
 
@@ -101,5 +100,17 @@ private:
 }  // namespace
 
 QIcon applicationIcon() { return QIcon(new DeferredIconEngine); }
+
+PictureView::PictureView(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {}
+
+void PictureView::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize device = (QSizeF(size()) * ratio).toSize();
+    if (image_.size() != device) {
+        image_ = picture(name_, device);
+        image_.setDevicePixelRatio(ratio);
+    }
+    QPainter(this).drawImage(QPointF(0, 0), image_);
+}
 
 }  // namespace orvalia::ui

@@ -5,14 +5,16 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
+#include <QWidget>
+
+#include "picture_rendering.h"
 
 namespace orvalia::ui {
 
-// Resource path of one of our pictures, e.g. picturePath("abrir").
-QString picturePath(const QString& name);
-
-// Renders an SVG picture into a transparent image of `size` device pixels.
-QImage renderPicture(const QString& path, QSize size);
+// Our picture `name` at `size` device pixels: the copy rendered when the program
+// was built where there is one of that size (kPrerenderedPictures), else rendered
+// now from its SVG; the same pixels either way.
+QImage picture(const QString& name, QSize size);
 
 // A grey copy of a picture, lightened as a disabled control's picture is; the
 // transparency is kept.
@@ -25,5 +27,19 @@ QIcon toolbarIcon(const QString& name);
 // The window and application icon, in seven sizes from 16 to 256 pixels; the
 // pictures are rendered when first asked for.
 QIcon applicationIcon();
+
+// One of our pictures filling the widget, as the logos are shown: its pixels are
+// fetched once for the widget's size in device pixels and drawn from then on.
+class PictureView final : public QWidget {
+public:
+    PictureView(const QString& name, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString name_;
+    QImage image_;
+};
 
 }  // namespace orvalia::ui

@@ -23,7 +23,6 @@
 #include <QScreen>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
-#include <QSvgWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -343,10 +342,10 @@ void MainWindow::buildHeadingAndCredits() {
         twips(6360, 240, 8055, 735), headingFont, Qt::AlignHCenter | Qt::AlignTop);
     heading_->setWordWrap(true);  // red, set with the other colours
 
-    auto* square = new QSvgWidget(picturePath(QStringLiteral("logo-square")), this);
+    auto* square = new PictureView(QStringLiteral("logo-square"), this);
     square->setObjectName(QStringLiteral("Image2"));
     square->setGeometry(twips(240, 6480, 1350, 1350));
-    auto* wide = new QSvgWidget(picturePath(QStringLiteral("logo-wide")), this);
+    auto* wide = new PictureView(QStringLiteral("logo-wide"), this);
     wide->setObjectName(QStringLiteral("Image1"));
     wide->setGeometry(twips(1560, 6480, 5865, 1350));
 
