@@ -15,10 +15,10 @@
 
 #include "artwork.h"
 #include "commands/dialogs.h"
+#include "details_loader.h"
 #include "main_window.h"
 #include "orvalia/version.h"
 #include "qt_translations.h"
-#include "window_wiring.h"
 
 namespace {
 
@@ -175,13 +175,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         orvalia::ui::UnattendedDialogs dialogs;
-        return orvalia::ui::saveDetailsScreenshot(
+        return orvalia::ui::saveDetailsScreenshotOnDemand(
             dialogs, parser.value(commandLine.detailsScreenshot), QFile::decodeName(dataFile));
     }
 
     orvalia::ui::QtDialogs dialogs;
     orvalia::ui::MainWindow window(dialogs);
-    orvalia::ui::enableDetailsWindow(window, dialogs);
+    orvalia::ui::enableDetailsWindowOnDemand(window, dialogs);
     if (parser.isSet(quitAfterFirstFrame))
         QObject::connect(&window, &orvalia::ui::MainWindow::firstFrameShown, &app,
                          &QCoreApplication::quit, Qt::QueuedConnection);
