@@ -219,10 +219,17 @@ void installFontSubstitutes() {
 
 LayoutFamilies installedLayoutFamilies() {
     const QStringList installed = QFontDatabase::families();
-    auto resolve = [&installed](const QString& family) {
-        if (installed.contains(family, Qt::CaseInsensitive)) return family;
+    // The database's own spelling of a family, if it has it (substitutes are kept
+    // in lower case).
+    auto find = [&installed](const QString& family) -> std::optional<QString> {
+        for (const QString& name : installed)
+            if (name.compare(family, Qt::CaseInsensitive) == 0) return name;
+        return std::nullopt;
+    };
+    auto resolve = [&find](const QString& family) {
+        if (const std::optional<QString> name = find(family)) return *name;
         for (const QString& substitute : QFont::substitutes(family))
-            if (installed.contains(substitute, Qt::CaseInsensitive)) return substitute;
+            if (const std::optional<QString> name = find(substitute)) return *name;
         return family;  // left to Qt's own matching
     };
     return {resolve(QStringLiteral("MS Sans Serif")), resolve(QStringLiteral("Arial")),

@@ -52,6 +52,7 @@ private slots:
     void screenshotAfterAnAnalysis();
     void failedAnalysisEndsWithItsMessage();
     void quitsAfterTheFirstFrame();
+    void detailedWindowComesFromItsModule();
     void fileNameThatIsNotUtf8Opens();
     void fifoIsRefusedWithoutWaiting();
     void helpIsSpanishOnAnEnglishDesktop();
@@ -95,6 +96,35 @@ void CommandLineTest::failedAnalysisEndsWithItsMessage() {
 
 void CommandLineTest::quitsAfterTheFirstFrame() {
     QCOMPARE(runOrvalia({QStringLiteral("--quit-after-first-frame")}).exitCode, 0);
+}
+
+void CommandLineTest::detailedWindowComesFromItsModule() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The module beside the program: the detailed window, at least at its default
+    // size of 1100 x 700.
+    const QString png = dir.filePath(QStringLiteral("detallado.png"));
+    const Outcome outcome = runOrvalia(
+        {QStringLiteral("--details-screenshot"), png, dataPath("uno-a-diez.txt")});
+    QCOMPARE(outcome.exitCode, 0);
+    const QImage image(png);
+    QVERIFY(!image.isNull());
+    const QSize size = image.size() / image.devicePixelRatio();
+    QVERIFY2(size.width() >= 1100 && size.height() >= 700,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+
+    // A program whose module is nowhere to be found says so, and shows nothing.
+    const QString alone = dir.filePath(QStringLiteral("orvalia"));
+    QVERIFY(QFile::copy(QStringLiteral(ORVALIA_PROGRAM), alone));
+    const QString none = dir.filePath(QStringLiteral("ninguno.png"));
+    const Outcome missing = runProgram(
+        alone, {QStringLiteral("--details-screenshot"), none, dataPath("uno-a-diez.txt")});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.errors.contains(QStringLiteral("no se pudo abrir el análisis detallado")),
+             qPrintable(missing.errors));
+    QVERIFY(!QFileInfo::exists(none));
+    // Its main window still starts.
+    QCOMPARE(runProgram(alone, {QStringLiteral("--quit-after-first-frame")}).exitCode, 0);
 }
 
 void CommandLineTest::fileNameThatIsNotUtf8Opens() {

@@ -7,7 +7,9 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -155,6 +157,8 @@ private slots:
     void layoutPlaces_data();
     void layoutPlaces();
     void fixedTextsAndFonts();
+    void layoutFamiliesAreTheFontsTheirNamesDraw_data();
+    void layoutFamiliesAreTheFontsTheirNamesDraw();
     void toolbar();
 
     void runFillsEveryLabelAndCell();
@@ -277,6 +281,40 @@ void MainWindowTest::layoutPlaces() {
     QVERIFY(widget != nullptr);
     const QRect place(widget->mapTo(&h.window, QPoint(0, 0)), widget->size());
     QCOMPARE(place, QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+}
+
+void MainWindowTest::layoutFamiliesAreTheFontsTheirNamesDraw_data() {
+    QTest::addColumn<QString>("layoutFamily");
+    QTest::addColumn<QString>("installed");
+    const orvalia::ui::LayoutFamilies families = orvalia::ui::installedLayoutFamilies();
+    QTest::newRow("MS Sans Serif") << QStringLiteral("MS Sans Serif") << families.msSansSerif;
+    QTest::newRow("Arial") << QStringLiteral("Arial") << families.arial;
+    QTest::newRow("Times New Roman") << QStringLiteral("Times New Roman")
+                                     << families.timesNewRoman;
+}
+
+void MainWindowTest::layoutFamiliesAreTheFontsTheirNamesDraw() {
+    // The family named up front is an installed one, and the font Qt's own
+    // substitution gives for the layout's name, in every style the window uses.
+    QFETCH(QString, layoutFamily);
+    QFETCH(QString, installed);
+    QVERIFY2(QFontDatabase::families().contains(installed), qPrintable(installed));
+    for (const bool bold : {false, true}) {
+        for (const qreal points : {8.25, 9.75, 12.0}) {
+            QFont byLayout(layoutFamily);
+            QFont byInstalled(installed);
+            for (QFont* font : {&byLayout, &byInstalled}) {
+                font->setPointSizeF(points);
+                font->setBold(bold);
+            }
+            const QFontInfo expected(byLayout), shown(byInstalled);
+            QCOMPARE(shown.family(), expected.family());
+            QCOMPARE(shown.styleName(), expected.styleName());
+            QCOMPARE(shown.pixelSize(), expected.pixelSize());
+            QCOMPARE(QFontMetrics(byInstalled).horizontalAdvance(QStringLiteral("Periodo 1000")),
+                     QFontMetrics(byLayout).horizontalAdvance(QStringLiteral("Periodo 1000")));
+        }
+    }
 }
 
 void MainWindowTest::fixedTextsAndFonts() {
