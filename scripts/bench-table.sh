@@ -68,7 +68,7 @@ instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
     awk '/Collected :/ { print $NF / 1e6 }'
 }
-csv_instructions= floor_instructions=
+csv_instructions= floor_instructions= window_instructions= bare_instructions=
 if command -v valgrind >/dev/null; then
   csv_instructions=$(instructions "$cli" --threads 1 --format csv "${files[@]}")
   floor_instructions=$(instructions "$floor" "${files[@]}")
@@ -100,6 +100,10 @@ if [ -x "$window" ] && [ -x "$bare" ]; then
       DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb pinned "$interleave" --runs "$runs" \
         --warmup 2 -- window "$window" --quit-after-first-frame :: bare "$bare" >"$work/xvfb"
     fi
+  fi
+  if command -v valgrind >/dev/null; then
+    window_instructions=$(QT_QPA_PLATFORM=offscreen instructions "$window" --quit-after-first-frame)
+    bare_instructions=$(QT_QPA_PLATFORM=offscreen instructions "$bare")
   fi
 fi
 
@@ -172,4 +176,8 @@ if [ -n "$csv_instructions" ] && [ -n "$floor_instructions" ]; then
   echo
   awk -v a="$csv_instructions" -v b="$floor_instructions" 'BEGIN {
     printf "Instrucciones (callgrind), 1000 archivos: orvalia-cli --format csv --threads 1 %.1f M, suelo %.1f M (%.2f×)\n", a, b, a / b }'
+fi
+if [ -n "$window_instructions" ] && [ -n "$bare_instructions" ]; then
+  awk -v a="$window_instructions" -v b="$bare_instructions" 'BEGIN {
+    printf "Instrucciones (callgrind), ventana hasta el primer cuadro, offscreen: %.1f M, ventana vacía %.1f M (%.2f×)\n", a, b, a / b }'
 fi

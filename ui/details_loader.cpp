@@ -23,7 +23,8 @@ QString detailsModulePath() {
     const QDir programDir(QCoreApplication::applicationDirPath());
     const QString beside = programDir.filePath(QStringLiteral(ORVALIA_DETAILS_MODULE));
     if (QFile::exists(beside)) return beside;
-    return programDir.filePath(QStringLiteral(ORVALIA_BIN_TO_MODULE_DIR "/" ORVALIA_DETAILS_MODULE));
+    return programDir.filePath(
+        QStringLiteral(ORVALIA_BIN_TO_MODULE_DIR "/" ORVALIA_DETAILS_MODULE));
 }
 
 // A function of the module, loading it first; it stays loaded to the end (a
@@ -48,17 +49,15 @@ void enableDetailsWindowOnDemand(MainWindow& main, Dialogs& dialogs) {
         if (const auto open = moduleFunction<OpenDetailsWindow>("orvaliaOpenDetailsWindow", error))
             open(&main, &dialogs);
         else
-            dialogs.showMessage(&main,
-                                QStringLiteral("No se pudo abrir el análisis detallado: %1")
-                                    .arg(error),
-                                QMessageBox::Warning);
+            dialogs.showMessage(
+                &main, QStringLiteral("No se pudo abrir el análisis detallado: %1").arg(error),
+                QMessageBox::Warning);
     });
 }
 
 int saveDetailsScreenshotOnDemand(Dialogs& dialogs, const QString& out, const QString& dataFile) {
     QString error;
-    const auto save =
-        moduleFunction<SaveDetailsScreenshot>("orvaliaSaveDetailsScreenshot", error);
+    const auto save = moduleFunction<SaveDetailsScreenshot>("orvaliaSaveDetailsScreenshot", error);
     if (save == nullptr) {
         std::fprintf(stderr, "orvalia: no se pudo abrir el análisis detallado: %s\n",
                      error.toLocal8Bit().constData());

@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
         "namespace orvalia::ui {\nnamespace {\n";
     for (std::size_t i = 0; i < kPrerenderedPictures.size(); ++i) {
         const orvalia::ui::PictureSize& picture = kPrerenderedPictures[i];
-        const QImage image = orvalia::ui::renderPicture(
-            orvalia::ui::picturePath(QString::fromLatin1(picture.name)),
-            QSize(picture.width, picture.height));
+        const QImage image =
+            orvalia::ui::renderPicture(orvalia::ui::picturePath(QString::fromLatin1(picture.name)),
+                                       QSize(picture.width, picture.height));
         text += "// " + QByteArray(picture.name) + ", " + QByteArray::number(picture.width) +
                 " x " + QByteArray::number(picture.height) + "\nalignas(16) const quint32 p" +
                 QByteArray::number(static_cast<qulonglong>(i)) + "[] = {";
@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
         }
         text += "\n};\n";
     }
-    text += "}  // namespace\n\nconst std::array<const quint32*, kPrerenderedPictures.size()> "
-            "kPrerenderedPixels = {";
+    text +=
+        "}  // namespace\n\nconst std::array<const quint32*, kPrerenderedPictures.size()> "
+        "kPrerenderedPixels = {";
     for (std::size_t i = 0; i < kPrerenderedPictures.size(); ++i)
         text += (i ? ", p" : "p") + QByteArray::number(static_cast<qulonglong>(i));
     text += "};\n\n}  // namespace orvalia::ui\n";

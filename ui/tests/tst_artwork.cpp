@@ -85,8 +85,7 @@ void ArtworkTest::pictureViewShowsItsPicture() {
     QImage expected(view->size(), QImage::Format_RGB32);
     expected.fill(QColor(0xef, 0xef, 0xef));
     QPainter(&expected).drawImage(0, 0, picture(QStringLiteral("logo-wide"), view->size()));
-    QCOMPARE(face.grab(view->geometry()).toImage().convertToFormat(QImage::Format_RGB32),
-             expected);
+    QCOMPARE(face.grab(view->geometry()).toImage().convertToFormat(QImage::Format_RGB32), expected);
 }
 
 QTEST_MAIN(ArtworkTest)

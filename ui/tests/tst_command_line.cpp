@@ -104,8 +104,8 @@ void CommandLineTest::detailedWindowComesFromItsModule() {
     // The module beside the program: the detailed window, at least at its default
     // size of 1100 x 700.
     const QString png = dir.filePath(QStringLiteral("detallado.png"));
-    const Outcome outcome = runOrvalia(
-        {QStringLiteral("--details-screenshot"), png, dataPath("uno-a-diez.txt")});
+    const Outcome outcome =
+        runOrvalia({QStringLiteral("--details-screenshot"), png, dataPath("uno-a-diez.txt")});
     QCOMPARE(outcome.exitCode, 0);
     const QImage image(png);
     QVERIFY(!image.isNull());

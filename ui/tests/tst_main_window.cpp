@@ -289,8 +289,7 @@ void MainWindowTest::layoutFamiliesAreTheFontsTheirNamesDraw_data() {
     const orvalia::ui::LayoutFamilies families = orvalia::ui::installedLayoutFamilies();
     QTest::newRow("MS Sans Serif") << QStringLiteral("MS Sans Serif") << families.msSansSerif;
     QTest::newRow("Arial") << QStringLiteral("Arial") << families.arial;
-    QTest::newRow("Times New Roman") << QStringLiteral("Times New Roman")
-                                     << families.timesNewRoman;
+    QTest::newRow("Times New Roman") << QStringLiteral("Times New Roman") << families.timesNewRoman;
 }
 
 void MainWindowTest::layoutFamiliesAreTheFontsTheirNamesDraw() {
