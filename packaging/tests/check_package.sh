@@ -33,7 +33,8 @@ done
 # The package of every library that a program links, with a version from dpkg-shlibdeps.
 grep -Eq 'libc6 \(>= [0-9]' <<<"$depends" || fail "Depends has no versioned libc6 (no shlibdeps?): $depends"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for library in $(objdump -p "$root"/usr/bin/* | awk '$1 == "NEEDED" { print $2 }' | sort -u); do
+for library in $(objdump -p "$root"/usr/bin/* "$root"/usr/lib/"$multiarch"/orvalia/*.so |
+                 awk '$1 == "NEEDED" { print $2 }' | sort -u); do
     package=$(dpkg -S "*/$multiarch/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
     [[ -n $package ]] || { fail "no installed package holds $library"; continue; }
     grep -qxF "$package" <<<"$depended_names" || fail "Depends lacks $package, which holds $library: $depends"
@@ -56,7 +57,8 @@ expected="./usr/bin/orvalia
 ./usr/share/icons/hicolor/scalable/apps/org.orvalia.Orvalia.svg
 ./usr/share/man/man1/orvalia-cli.1.gz
 ./usr/share/man/man1/orvalia.1.gz
-./usr/share/metainfo/org.orvalia.Orvalia.metainfo.xml"
+./usr/share/metainfo/org.orvalia.Orvalia.metainfo.xml
+./usr/lib/$multiarch/orvalia/liborvalia-details.so"
 files=$(cd "$root" && find . -type f -o -type l | grep -v '^\./usr/share/orvalia/Help/' | sort)
 [[ $files == "$(sort <<<"$expected")" ]] || fail "files differ from the expected list:
 $(diff <(sort <<<"$expected") <(echo "$files"))"
@@ -104,5 +106,9 @@ report=$("$root/usr/bin/orvalia-cli" "$data_file") && grep -q '^  TR    GUMBEL' 
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$root/run \
     "$root/usr/bin/orvalia" --screenshot "$root/window.png" "$data_file" 2>/dev/null \
     && [[ -s $root/window.png ]] || fail "the installed orvalia did not draw its window"
+# The detailed window, from its module where the package puts it.
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$root/run \
+    "$root/usr/bin/orvalia" --details-screenshot "$root/details.png" "$data_file" 2>/dev/null \
+    && [[ -s $root/details.png ]] || fail "the installed orvalia did not open its detailed window"
 
 exit $failed
