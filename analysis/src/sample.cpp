@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "orvalia/text.h"
@@ -107,6 +108,41 @@ MarkAt decimalMarkOf(std::string_view s) {
     if (s[i] == '.' && (i > digitsStart || digitAfter)) return {i, '.'};
     if (s[i] == ',' && digitAfter) return {i, ','};
     return {};
+}
+
+// 10^k for k = 0 to 22, each exactly a double.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of a line that is nothing but digits with at most one point among them
+// ("152.3", "7", ".5", "40."), the usual line, read in one pass: when its digits,
+// point aside, make an integer M of at most 2^53 with at most 22 decimals, both M
+// and 10^decimals are doubles exactly and their quotient, rounded once, is the
+// nearest double to the number, the value from_chars gives. False for any other
+// line, which the general reading takes.
+bool plainLineValue(std::string_view line, double& value) {
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (const char c : line) {
+        const auto d = static_cast<unsigned>(c - '0');
+        if (d < 10) {
+            mantissa = mantissa * 10 + d;
+            ++digits;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    // Nineteen digits cannot overflow the integer.
+    if (digits == 0 || digits > 19 || mantissa > (std::uint64_t{1} << 53) || decimals > 22)
+        return false;
+    value = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+    return true;
 }
 
 }  // namespace
@@ -320,6 +356,10 @@ std::vector<std::string_view> splitLines(std::string_view bytes) {
 
 Result<Sample> readSample(std::string_view bytes, bool decimalComma) {
     Sample sample;
+    // Room for a value on every line the file may have, taken at once.
+    const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    sample.values.reserve(std::min<std::size_t>(lines, kMaxLines));
+    sample.logs.reserve(sample.values.capacity());
     LineCursor cursor(bytes);
     std::string_view line;
     int lineNumber = 0;
@@ -338,13 +378,17 @@ Result<Sample> readSample(std::string_view bytes, bool decimalComma) {
             return AnalysisError{
                 0, "El archivo tiene más de " + std::to_string(kMaxLines) + " líneas."};
 
-        const LineValue parsed = parseLineValue(line, decimalComma);
+        LineValue parsed;
+        if (plainLineValue(line, parsed.value))
+            parsed.hasNumber = true;
+        else
+            parsed = parseLineValue(line, decimalComma);
         if (!parsed.hasNumber)
             return lineError(lineNumber, quoteLine(line) + " no es un valor numérico.");
         // An overflowing number is out of range even when its sign is negative.
         if (parsed.outOfRange) return lineError(lineNumber, *valueFault(kLargestValue * 2, line));
-        if (auto fault = valueFault(parsed.value, line))
-            return lineError(lineNumber, std::move(*fault));
+        if (!(parsed.value >= kSmallestValue && parsed.value <= kLargestValue))
+            return lineError(lineNumber, *valueFault(parsed.value, line));
         addToSample(sample, parsed.value);
     }
     return completeSample(std::move(sample));
