@@ -94,7 +94,7 @@ void fifteenDigits(double a, char mantissa[15], int& exponent) {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The shortest decimal that reads back to a, as digits · 10^power, for a positive
-// double a = m / 2^s with 1 <= s <= 69 (from about 7.6e-6 to 2^52) whose significand
+// double a = m / 2^s with 1 <= s <= 62 (from about 0.001 to 2^52) whose significand
 // m is not a power of two; false for any other a (the caller then asks to_chars).
 // Among the decimals of fewest digits it is the one nearest a, as to_chars gives.
 //
@@ -110,13 +110,15 @@ bool shortestDecimal(double a, std::uint64_t& digits, int& power) {
     std::memcpy(&bits, &a, sizeof bits);
     const std::uint64_t fraction = bits & 0x000FFFFFFFFFFFFFull;
     const int s = 1075 - static_cast<int>(bits >> 52);
-    if (s < 1 || s > 69 || fraction == 0 || (bits >> 63) != 0) return false;
+    if (s < 1 || s > 62 || fraction == 0 || (bits >> 63) != 0) return false;
     const std::uint64_t m = fraction | (1ull << 52);
-    const int t = ((s * 78913) >> 18) + 1;  // floor(s log10 2) + 1
-    const Wide scale = kPowersOfTen[static_cast<std::size_t>(t)];
+    const int t = ((s * 78913) >> 18) + 1;  // floor(s log10 2) + 1, at most 19
+    const auto scale = static_cast<std::uint64_t>(kPowersOfTen[static_cast<std::size_t>(t)]);
     const int shift = s + 1;
-    const Wide low = static_cast<Wide>(2 * m - 1) * scale;  // in units of 2^-shift · 10^-t
-    const Wide high = static_cast<Wide>(2 * m + 1) * scale;
+    // In units of 2^-shift · 10^-t: a, and the ends of its interval.
+    const Wide middle = static_cast<Wide>(m) * scale * 2;
+    const Wide low = middle - scale;
+    const Wide high = middle + scale;
     const bool closed = (m & 1) == 0;
 
     auto top = static_cast<std::uint64_t>(high >> shift);  // the last unit inside
@@ -132,10 +134,9 @@ bool shortestDecimal(double a, std::uint64_t& digits, int& power) {
         }
         return true;
     }
-    const Wide middle = static_cast<Wide>(m) * scale;  // a, over 2^s
-    auto nearest = static_cast<std::uint64_t>(middle >> s);
-    const Wide rest = middle - (static_cast<Wide>(nearest) << s);
-    const Wide half = static_cast<Wide>(1) << (s - 1);
+    auto nearest = static_cast<std::uint64_t>(middle >> shift);
+    const Wide rest = middle - (static_cast<Wide>(nearest) << shift);
+    const Wide half = static_cast<Wide>(1) << s;
     if (rest == half) return false;  // halfway between two units: to_chars settles it
     if (rest > half) ++nearest;
     digits = nearest;

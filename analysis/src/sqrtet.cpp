@@ -221,12 +221,23 @@ void Solver::walkOneByOne(double x0, double f0, int d, int& limit, int& found, d
 // the span cannot shrink any further). A midpoint of known sign is not evaluated:
 // only its sign is used.
 double Solver::bisect(double x0, double f0, double x1, double f1) const {
+    // A midpoint lies between the ends, and alpha x rises with x: when both ends are
+    // in the domain (and their sum is finite), so is every midpoint, and its known
+    // side is told by two comparisons.
+    const bool within = inDomain(x0) && inDomain(x1) && std::isfinite(x0 + x1);
+    const double below = within ? below_ : -kInfinity;
+    const double above = within ? above_ : kInfinity;
+    auto known = [&](double x) {
+        if (within) return x <= below ? -1.0 : x >= above ? 1.0 : 0.0;
+        return knownBelow(x) ? -1.0 : knownAbove(x) ? 1.0 : 0.0;
+    };
     double xm = x0;
     // Each step that moves an end halves the span, so a span of doubles comes down
     // to a midpoint equal to one of its ends within some 2100 steps at most.
     for (;;) {
         xm = (x1 + x0) / 2;
-        const double fm = knownBelow(xm) ? -1 : knownAbove(xm) ? 1 : residual(xm);
+        const double side = known(xm);
+        const double fm = side != 0 ? side : residual(xm);
         if (std::fabs(fm) < kTolerance) break;
         bool moved = false;
         if (f1 * fm > 0) {

@@ -171,6 +171,26 @@ TEST(ReadSample, PlainDecimalsReadAsFromCharsReadsThem) {
     }
 }
 
+// Every byte value at every place of a piece of text, sixteen bytes at a time or
+// alone: a control byte is told wherever it stands, the allowed ones never.
+TEST(HoldsControlBytes, EveryByteAtEveryPlace) {
+    const std::string text =
+        "123.4\n56,7\t8\r\n9 10\v11\f12\x1A"
+        "13 14 15 16 17 18 19 20\n";
+    for (int c = 0; c < 256; ++c) {
+        const bool control = c < 0x20 && !(c >= 0x09 && c <= 0x0D) && c != 0x1A;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            std::string bytes = text;
+            bytes[at] = static_cast<char>(c);
+            EXPECT_EQ(holdsControlBytes(bytes), control) << "byte " << c << " at " << at;
+            EXPECT_EQ(holdsControlBytes(std::string_view(bytes).substr(at)), control)
+                << "byte " << c << " first of " << bytes.size() - at;
+        }
+    }
+    EXPECT_FALSE(holdsControlBytes(text));
+    EXPECT_FALSE(holdsControlBytes(""));
+}
+
 TEST(ReadSample, RunningSumsInFileOrder) {
     const auto r = readSample(lines(series(10)));
     ASSERT_TRUE(r.ok());
