@@ -7,8 +7,9 @@
 # - orvalia-cli --format csv and its text output on 1000 generated station files, on one
 #   thread, against orvalia-floor-reader (open, read, std::from_chars) on the same files;
 #   and the csv batch on 4 threads against the same on 1 thread, both on the same 4 cores
-#   (BENCH_CPUS, by default the four idlest over one second); with valgrind, the instructions of the csv
-#   batch and of the floor (callgrind), which the load of a shared machine leaves alone;
+#   (BENCH_CPUS, by default the four idlest over one second), and its gain set beside a
+#   plain loop's on those cores; with valgrind, the instructions of the csv batch and of
+#   the floor (callgrind), which the load of a shared machine leaves alone;
 # - the whole analysis of a 500-value and of a 40-value file in memory, against a
 #   std::from_chars parse of the same bytes (Google Benchmark, interleaved);
 # - the extended analysis of 500 values with 2000 replicates, its bootstrap on 4 threads
