@@ -201,7 +201,7 @@ char* writeShortest(char* out, std::uint64_t digits, int power, char decimalSepa
         if (-power < n) {
             const int integer = n + power;
             std::memcpy(p, first, 18);
-            std::memmove(p + integer + 1, first + integer, 18);
+            std::memcpy(p + integer + 1, first + integer, 18);  // a buffer of its own
             p[integer] = decimalSeparator;
             return p + n + 1;
         }

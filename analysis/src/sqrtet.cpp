@@ -1,6 +1,7 @@
 #include "orvalia/sqrtet.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -100,14 +101,44 @@ private:
     double root_ = std::numeric_limits<double>::quiet_NaN();  // the exact root, if found
 };
 
+// ln p and ln(-ln p), taken from a table for the non-exceedance probabilities of the
+// tabulated return periods (the same bits: the logarithms are formed alike).
+void logsOf(double p, double& lnP, double& lnMinusLnP) {
+    struct Logs {
+        double p, lnP, lnMinusLnP;
+    };
+    static const std::array<Logs, kPeriodCount> kTable = [] {
+        std::array<Logs, kPeriodCount> table{};
+        for (int j = 0; j < kPeriodCount; ++j) {
+            // Through a volatile, so that these are the C library's logarithms taken at
+            // run time, as below, and never ones the compiler worked out itself.
+            const volatile double period = ReturnPeriods[static_cast<std::size_t>(j)];
+            const double q = 1 - 1 / period;
+            const double lnQ = std::log(q);
+            table[static_cast<std::size_t>(j)] = {q, lnQ, std::log(-lnQ)};
+        }
+        return table;
+    }();
+    for (const Logs& logs : kTable) {
+        if (logs.p != p) continue;
+        lnP = logs.lnP;
+        lnMinusLnP = logs.lnMinusLnP;
+        return;
+    }
+    lnP = std::log(p);
+    lnMinusLnP = std::log(-lnP);
+}
+
 // The exact F = p means ln(-ln p) - ln kappa = ½ ln(1 + s²) - s, s = √(alpha x): a
 // falling function of s with a slope of at most -1/2, solved by Newton's method.
 // The band |F - p| < 1e-7 is then about 1e-7 / F'(root) wide on either side; F is
 // evaluated 1/32 of that beyond each end, which leaves a residual of at least
 // 1e-7 (1 + 1/32) minus the curvature's small share.
 void Solver::evaluateAroundTheRoot() {
-    const double lnP = std::log(p_);
-    const double c = std::log(-lnP) - std::log(parameters_.kappa);
+    double lnP = 0;
+    double lnMinusLnP = 0;
+    logsOf(p_, lnP, lnMinusLnP);
+    const double c = lnMinusLnP - std::log(parameters_.kappa);
     if (!(c < 0)) return;  // F(0) is not below p
     double s = -c + 0.5 * std::log1p(c * c);
     for (int i = 0; i < 20; ++i) {
