@@ -2,7 +2,9 @@
 // the very bits of the plain forms they stand for:
 //  - formatNumber against its plain definition: printf's %.14e digits, then rounded
 //    half away from zero as decimal text;
-//  - the square root of the SQRT-ET max distribution against std::pow(x, 0.5).
+//  - the square root of the SQRT-ET max distribution against std::pow(x, 0.5);
+//  - shortestNumber against std::to_chars, and the reading of a plain decimal line
+//    against std::from_chars.
 // The inputs: random doubles over the whole range and over the range of the data,
 // values that tie at the rounding digit, and the arguments the SQRT-ET max solver
 // meets on generated station series.
@@ -10,6 +12,7 @@
 //   orvalia-bit-checks [MILLIONS]     (default 20: that many random inputs per check)
 // Exits with status 1 and the first differences on stderr when any input differs.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +21,10 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orvalia/numfmt.h"
+#include "orvalia/sample.h"
 #include "orvalia/sqrtet.h"
 #include "orvalia/tables.h"
 
@@ -243,7 +248,58 @@ int main(int argc, char** argv) {
     }
     cdf.report();
 
-    const bool same = format.differ == 0 && power.differ == 0 && cdf.differ == 0;
+    // Shortest texts: any double, magnitudes of the data, and few decimals (k / 10^j)
+    // with both their neighbours.
+    Tally shortest{"shortestNumber y std::to_chars"};
+    auto checkShortest = [&](double v) {
+        char buffer[64];
+        const std::string expected(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+        ++shortest.checked;
+        if (orvalia::shortestNumber(v) == expected) return;
+        if (++shortest.differ <= 10)
+            std::fprintf(stderr, "shortestNumber(%a): %s, to_chars %s\n", v,
+                         orvalia::shortestNumber(v).c_str(), expected.c_str());
+    };
+    for (long i = 0; i < count / 4; ++i) {
+        checkShortest(randomDouble(rng, i % 2 == 0));
+        const double few =
+            static_cast<double>(rng() % 1000000) / std::pow(10.0, static_cast<double>(rng() % 10));
+        checkShortest(few);
+        checkShortest(std::nextafter(few, 0.0));
+        checkShortest(std::nextafter(few, HUGE_VAL));
+    }
+    shortest.report();
+
+    // Lines of digits with a point among them, read as a whole file of such lines.
+    Tally plain{"lectura de líneas de cifras y std::from_chars"};
+    for (long file = 0; file < count / 400; ++file) {
+        std::string bytes;
+        std::vector<double> expected;
+        while (expected.size() < 400) {
+            std::string text;
+            const auto digits = 1 + rng() % 20;
+            for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
+            text.insert(rng() % (text.size() + 1), 1, '.');
+            double v = 0;
+            std::from_chars(text.data(), text.data() + text.size(), v);
+            if (!(v >= orvalia::kSmallestValue && v <= orvalia::kLargestValue)) continue;
+            bytes += text + "\n";
+            expected.push_back(v);
+        }
+        const auto sample = orvalia::readSample(bytes);
+        plain.checked += static_cast<long>(expected.size());
+        if (!sample) {
+            plain.differ += static_cast<long>(expected.size());
+            continue;
+        }
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            plain.differ +=
+                std::memcmp(&sample.value().values[k], &expected[k], sizeof(double)) != 0;
+    }
+    plain.report();
+
+    const bool same = format.differ == 0 && power.differ == 0 && cdf.differ == 0 &&
+                      shortest.differ == 0 && plain.differ == 0;
     std::printf(same ? "todo igual\n" : "HAY DIFERENCIAS\n");
     return same ? 0 : 1;
 }

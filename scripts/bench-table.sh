@@ -7,8 +7,9 @@
 # - orvalia-cli --format csv and its text output on 1000 generated station files, on one
 #   thread, against orvalia-floor-reader (open, read, std::from_chars) on the same files;
 #   and the csv batch on 4 threads against the same on 1 thread, both on the same 4 cores
-#   (BENCH_CPUS, the last four by default); with valgrind, the instructions of the csv
-#   batch and of the floor (callgrind), which the load of a shared machine leaves alone;
+#   (BENCH_CPUS, by default the four idlest over one second), and its gain set beside a
+#   plain loop's on those cores; with valgrind, the instructions of the csv batch and of
+#   the floor (callgrind), which the load of a shared machine leaves alone;
 # - the whole analysis of a 500-value and of a 40-value file in memory, against a
 #   std::from_chars parse of the same bytes (Google Benchmark, interleaved);
 # - the extended analysis of 500 values with 2000 replicates, its bootstrap on 4 threads
@@ -24,7 +25,21 @@ set -euo pipefail
 build=$(realpath "${1:-build/bench}")
 runs=${RUNS:-20}
 cpu=${BENCH_CPU:-$(($(nproc) - 1))}
-cpus=${BENCH_CPUS:-$(($(nproc) > 4 ? $(nproc) - 4 : 0))-$(($(nproc) - 1))}
+# The four cores of the 4-thread rows: BENCH_CPUS, or else the four that were idlest
+# over one second (from /proc/stat), or else the last four.
+idlest_cpus() {
+  [ -r /proc/stat ] && [ "$(nproc)" -gt 4 ] || return 1
+  local before after
+  before=$(grep '^cpu[0-9]' /proc/stat)
+  sleep 1
+  after=$(grep '^cpu[0-9]' /proc/stat)
+  paste <(echo "$before") <(echo "$after") | awk -v n="$(nproc)" '{
+    half = NF / 2; cpu = substr($1, 4) + 0
+    if (cpu >= n) next
+    idle = ($(half + 5) + $(half + 6)) - ($5 + $6); print idle, cpu }' |
+    sort -k1,1nr -k2,2n | head -n 4 | awk '{ print $2 }' | sort -n | paste -sd, -
+}
+cpus=${BENCH_CPUS:-$(idlest_cpus || echo "$(($(nproc) > 4 ? $(nproc) - 4 : 0))-$(($(nproc) - 1))")}
 cli=$build/cli/orvalia-cli
 floor=$build/bench/orvalia-floor-reader
 interleave=$build/bench/orvalia-bench-interleave
@@ -143,6 +158,12 @@ row "(el suelo con 4 hilos, frente a 1 hilo)" "$(median floor4 "$work/threads")"
   "$(median floor1 "$work/threads")" ms 0.35
 row "(la máquina: un bucle aritmético, 4 hilos frente a 1)" "$(median loop4 "$work/threads")" \
   "$(median loop1 "$work/threads")" ms 0.25
+# The batch's gain on 4 threads over the plain loop's on the same cores: 1.4 is the
+# 0.35 of the goal where the cores give the loop the 0.25 of four free cores.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b != "") printf "%.4f", a / b }'; }
+row "(el lote con 4 hilos frente al bucle: razón del lote / razón del bucle)" \
+  "$(ratio "$(median csv4 "$work/threads")" "$(median csv1 "$work/threads")")" \
+  "$(ratio "$(median loop4 "$work/threads")" "$(median loop1 "$work/threads")")" "×" 1.4
 row "análisis completo, 500 valores" "$(gbench BM_AnalyzeData500Values)" \
   "$(gbench BM_FromChars500Values)" µs 2
 row "análisis completo, 40 valores" "$(gbench BM_AnalyzeData40Values)" \

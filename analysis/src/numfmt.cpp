@@ -33,9 +33,9 @@ PatternShape shapeOf(std::string_view pattern) {
 
 __extension__ typedef unsigned __int128 Wide;  // GCC and Clang
 
-// 10^k for k = 0 to 20.
-constexpr std::array<Wide, 21> kPowersOfTen = [] {
-    std::array<Wide, 21> powers{};
+// 10^k for k = 0 to 21.
+constexpr std::array<Wide, 22> kPowersOfTen = [] {
+    std::array<Wide, 22> powers{};
     Wide p = 1;
     for (auto& power : powers) {
         power = p;
@@ -93,20 +93,161 @@ void fifteenDigits(double a, char mantissa[15], int& exponent) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The shortest decimal that reads back to a, as digits · 10^power, for a positive
+// double a = m / 2^s with 1 <= s <= 62 (from about 0.001 to 2^52) whose significand
+// m is not a power of two; false for any other a (the caller then asks to_chars).
+// Among the decimals of fewest digits it is the one nearest a, as to_chars gives.
+//
+// The decimals that read back to a are those of the rounding interval
+// [(2m - 1) / 2^(s+1), (2m + 1) / 2^(s+1)], its ends included when m is even. In
+// units of 10^-t, t the least integer with 10^t > 2^s, the interval is more than one
+// and less than ten units wide, and everything is exact in 128-bit integers: a
+// multiple of ten units inside it is the only one, and has the fewest digits;
+// without one, every unit inside has the same number of digits and the nearest to
+// a, which lies inside, is taken.
+bool shortestDecimal(double a, std::uint64_t& digits, int& power) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const std::uint64_t fraction = bits & 0x000FFFFFFFFFFFFFull;
+    const int s = 1075 - static_cast<int>(bits >> 52);
+    if (s < 1 || s > 62 || fraction == 0 || (bits >> 63) != 0) return false;
+    const std::uint64_t m = fraction | (1ull << 52);
+    const int t = ((s * 78913) >> 18) + 1;  // floor(s log10 2) + 1, at most 19
+    const auto scale = static_cast<std::uint64_t>(kPowersOfTen[static_cast<std::size_t>(t)]);
+    const int shift = s + 1;
+    // In units of 2^-shift · 10^-t: a, and the ends of its interval.
+    const Wide middle = static_cast<Wide>(m) * scale * 2;
+    const Wide low = middle - scale;
+    const Wide high = middle + scale;
+    const bool closed = (m & 1) == 0;
+
+    auto top = static_cast<std::uint64_t>(high >> shift);  // the last unit inside
+    if (!closed && (static_cast<Wide>(top) << shift) == high) --top;
+    const std::uint64_t tens = top / 10;
+    const Wide tensAt = static_cast<Wide>(tens * 10) << shift;
+    if (tensAt > low || (closed && tensAt == low)) {
+        digits = tens;
+        power = 1 - t;
+        while (digits % 10 == 0) {
+            digits /= 10;
+            ++power;
+        }
+        return true;
+    }
+    auto nearest = static_cast<std::uint64_t>(middle >> shift);
+    const Wide rest = middle - (static_cast<Wide>(nearest) << shift);
+    const Wide half = static_cast<Wide>(1) << s;
+    if (rest == half) return false;  // halfway between two units: to_chars settles it
+    if (rest > half) ++nearest;
+    digits = nearest;
+    power = -t;
+    return true;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void twoDigits(std::uint32_t v, char* p) { std::memcpy(p, kDigitPairs + 2 * v, 2); }
+
+// The eight digits of v < 10^8, leading zeros included.
+void eightDigits(std::uint32_t v, char* p) {
+    const std::uint32_t high = v / 10000;
+    const std::uint32_t low = v % 10000;
+    twoDigits(high / 100, p);
+    twoDigits(high % 100, p + 2);
+    twoDigits(low / 100, p + 4);
+    twoDigits(low % 100, p + 6);
+}
+
+// The count of decimal digits of 0 < v < 10^18.
+int digitCount(std::uint64_t v) {
+    const int guess = ((64 - __builtin_clzll(v)) * 1233) >> 12;  // floor(log10 2^bits)
+    return guess + (v >= static_cast<std::uint64_t>(kPowersOfTen[static_cast<std::size_t>(guess)]));
+}
+
+// The digits of 0 < v < 10^18 at the end of the first 18 characters of `number`,
+// zeros after them; their count. Every character is written, so that copies of 18
+// characters from any digit read only what was written.
+int writeDigits(std::uint64_t v, char number[40]) {
+    constexpr std::uint64_t kEight = 100000000;
+    const std::uint64_t upper = v / kEight;
+    twoDigits(static_cast<std::uint32_t>(upper / kEight), number);
+    eightDigits(static_cast<std::uint32_t>(upper % kEight), number + 2);
+    eightDigits(static_cast<std::uint32_t>(v % kEight), number + 10);
+    std::memset(number + 18, '0', 22);
+    return digitCount(v);
+}
+
+// digits · 10^power written as to_chars writes a shortest form: fixed notation, or
+// the exponent form (at least two exponent digits) when that is shorter. Returns the
+// end of the text; `out` takes 40 characters.
+char* writeShortest(char* out, std::uint64_t digits, int power, char decimalSeparator) {
+    char number[40];
+    const int n = writeDigits(digits, number);
+    const char* first = number + 18 - n;
+    const int exponent = n - 1 + power;  // of the first digit
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    const int scientificLength = n + (n > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+    const int fixedLength = power >= 0 ? n + power : -power < n ? n + 1 : 2 - power;
+    char* p = out;
+    if (fixedLength <= scientificLength) {
+        // Fixed copies of 18 characters: digits, then the zeros after them.
+        if (power >= 0) {
+            std::memcpy(p, first, 18);  // n + power <= 16 below 2^52
+            return p + n + power;
+        }
+        if (-power < n) {
+            const int integer = n + power;
+            std::memcpy(p, first, 18);
+            std::memcpy(p + integer + 1, first + integer, 18);  // a buffer of its own
+            p[integer] = decimalSeparator;
+            return p + n + 1;
+        }
+        *p++ = '0';
+        *p++ = decimalSeparator;
+        std::memset(p, '0', 24);
+        p += -power - n;
+        std::memcpy(p, first, 18);
+        return p + n;
+    }
+    *p++ = first[0];
+    if (n > 1) {
+        *p++ = decimalSeparator;
+        std::memcpy(p, first + 1, 18);
+        p += n - 1;
+    }
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    if (magnitude >= 100) *p++ = static_cast<char>('0' + magnitude / 100);
+    *p++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *p++ = static_cast<char>('0' + magnitude % 10);
+    return p;
+}
+
 }  // namespace
 
 void appendShortestNumber(std::string& out, double v, char decimalSeparator) {
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    if (ec != std::errc()) {  // cannot happen with 64 characters
-        out += "nan";
-        return;
+    char* text = buffer;
+    if (v < 0) *text++ = '-';
+    std::uint64_t digits = 0;
+    int power = 0;
+    char* end = nullptr;
+    if (shortestDecimal(std::fabs(v), digits, power)) {
+        end = writeShortest(text, digits, power, decimalSeparator);
+    } else {
+        const auto printed = std::to_chars(buffer, buffer + sizeof buffer, v);
+        if (printed.ec != std::errc()) {  // cannot happen with 64 characters
+            out += "nan";
+            return;
+        }
+        end = printed.ptr;
+        if (decimalSeparator != '.')
+            if (char* point = std::find(buffer, end, '.'); point != end) *point = decimalSeparator;
     }
-    const std::size_t start = out.size();
     out.append(buffer, static_cast<std::size_t>(end - buffer));
-    if (decimalSeparator != '.')
-        if (const auto point = out.find('.', start); point != std::string::npos)
-            out[point] = decimalSeparator;
 }
 
 std::string shortestNumber(double v, char decimalSeparator) {

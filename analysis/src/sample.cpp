@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "orvalia/text.h"
@@ -51,6 +56,41 @@ std::string octalAsHexadecimal(std::string_view octal) {
     return {hex.rbegin(), hex.rend()};
 }
 
+// 10^k for k = 0 to 22, each exactly a double.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The digits with at most one point among them at the start of text ("152.3", "7",
+// ".5", "40."); returns where they end. `plain` tells whether they make a number
+// read exactly here, and `value` is then the number: when its digits, point aside,
+// make an integer M of at most 2^53 with at most 22 decimals, both M and
+// 10^decimals are doubles exactly and their quotient, rounded once, is the nearest
+// double to the number, the value from_chars gives.
+std::size_t scanPlainNumber(std::string_view text, bool& plain, double& value) {
+    std::uint64_t mantissa = 0;  // wraps past 19 digits, which are not plain
+    std::size_t i = 0;
+    auto digitsFrom = [&] {
+        for (; i < text.size(); ++i) {
+            const auto d = static_cast<unsigned>(text[i] - '0');
+            if (d >= 10) break;
+            mantissa = mantissa * 10 + d;
+        }
+    };
+    digitsFrom();
+    const std::size_t integerDigits = i;
+    std::size_t decimals = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        digitsFrom();
+        decimals = i - integerDigits - 1;
+    }
+    const std::size_t digits = integerDigits + decimals;
+    plain = digits > 0 && digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && decimals <= 22;
+    if (plain) value = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+    return i;
+}
+
 // Walks the lines of a file: CR LF, a lone CR and a lone LF each end a line, and a
 // line end at the very end of the bytes starts no further line.
 class LineCursor {
@@ -62,7 +102,24 @@ public:
 
     bool next(std::string_view& line) {
         if (rest_.empty()) return false;
-        std::size_t end = 0;
+        take(0, line);
+        return true;
+    }
+
+    // The next line, as next() gives it, read in the same pass as a number when it is
+    // one of digits and a point alone: `plain` then tells whether that number was read
+    // into `value` (see scanPlainNumber).
+    bool next(std::string_view& line, bool& plain, double& value) {
+        if (rest_.empty()) return false;
+        const std::size_t end = scanPlainNumber(rest_, plain, value);
+        if (end < rest_.size() && rest_[end] != '\r' && rest_[end] != '\n') plain = false;
+        take(end, line);
+        return true;
+    }
+
+private:
+    // The line that ends at or after `end`, and its line end, taken off the rest.
+    void take(std::size_t end, std::string_view& line) {
         while (end < rest_.size() && rest_[end] != '\r' && rest_[end] != '\n') ++end;
         line = rest_.substr(0, end);
         std::size_t skip = end;
@@ -71,10 +128,8 @@ public:
             if (rest_[end] == '\r' && skip < rest_.size() && rest_[skip] == '\n') ++skip;
         }
         rest_.remove_prefix(skip);
-        return true;
     }
 
-private:
     std::string_view rest_;
 };
 
@@ -261,12 +316,32 @@ DecimalMarks decimalMarksOf(std::string_view bytes) {
 }
 
 bool holdsControlBytes(std::string_view bytes) {
-    // Without an early exit, so that the compiler can take many bytes at a time.
+    // A control byte is one of at most 0x1F other than \t \n \v \f \r (0x09 to
+    // 0x0D) and 0x1A. Without an early exit, so that many bytes go at a time.
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
     unsigned found = 0;
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool allowed =
-            c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A;
+#if defined(__SSE2__)
+    // Sixteen at a time; min(x, y) == x tells x <= y of unsigned bytes.
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i firstAllowed = _mm_set1_epi8(0x09);
+    const __m128i allowedSpan = _mm_set1_epi8(0x0D - 0x09);
+    const __m128i substitute = _mm_set1_epi8(0x1A);
+    __m128i any = _mm_setzero_si128();
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(x, lastControl), x);
+        const __m128i offset = _mm_sub_epi8(x, firstAllowed);
+        const __m128i allowed =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, allowedSpan), offset),
+                         _mm_cmpeq_epi8(x, substitute));
+        any = _mm_or_si128(any, _mm_andnot_si128(allowed, control));
+    }
+    found = static_cast<unsigned>(_mm_movemask_epi8(any));
+#endif
+    for (; i < bytes.size(); ++i) {
+        const unsigned c = data[i];
+        const bool allowed = (c >= 0x09 && c <= 0x0D) || c == 0x1A;
         found |= static_cast<unsigned>(c < 0x20) & static_cast<unsigned>(!allowed);
     }
     return found != 0;
@@ -320,14 +395,20 @@ std::vector<std::string_view> splitLines(std::string_view bytes) {
 
 Result<Sample> readSample(std::string_view bytes, bool decimalComma) {
     Sample sample;
+    // Room for every value the file may have, taken at once: a value and its line end
+    // take two bytes at least.
+    sample.values.reserve(std::min<std::size_t>(bytes.size() / 2 + 1, kMaxValues));
+    sample.logs.reserve(sample.values.capacity());
     LineCursor cursor(bytes);
     std::string_view line;
     int lineNumber = 0;
     int firstPendingBlank = 0;  // a blank line is an error only if a value follows it
 
-    while (cursor.next(line)) {
+    bool plain = false;
+    double plainValue = 0;
+    while (cursor.next(line, plain, plainValue)) {
         ++lineNumber;
-        if (isBlankLine(line)) {
+        if (!plain && isBlankLine(line)) {
             if (firstPendingBlank == 0) firstPendingBlank = lineNumber;
             continue;
         }
@@ -338,13 +419,19 @@ Result<Sample> readSample(std::string_view bytes, bool decimalComma) {
             return AnalysisError{
                 0, "El archivo tiene más de " + std::to_string(kMaxLines) + " líneas."};
 
-        const LineValue parsed = parseLineValue(line, decimalComma);
+        LineValue parsed;
+        if (plain) {
+            parsed.hasNumber = true;
+            parsed.value = plainValue;
+        } else {
+            parsed = parseLineValue(line, decimalComma);
+        }
         if (!parsed.hasNumber)
             return lineError(lineNumber, quoteLine(line) + " no es un valor numérico.");
         // An overflowing number is out of range even when its sign is negative.
         if (parsed.outOfRange) return lineError(lineNumber, *valueFault(kLargestValue * 2, line));
-        if (auto fault = valueFault(parsed.value, line))
-            return lineError(lineNumber, std::move(*fault));
+        if (!(parsed.value >= kSmallestValue && parsed.value <= kLargestValue))
+            return lineError(lineNumber, *valueFault(parsed.value, line));
         addToSample(sample, parsed.value);
     }
     return completeSample(std::move(sample));

@@ -1,6 +1,7 @@
 #include "orvalia/sqrtet.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -100,14 +101,44 @@ private:
     double root_ = std::numeric_limits<double>::quiet_NaN();  // the exact root, if found
 };
 
+// ln p and ln(-ln p), taken from a table for the non-exceedance probabilities of the
+// tabulated return periods (the same bits: the logarithms are formed alike).
+void logsOf(double p, double& lnP, double& lnMinusLnP) {
+    struct Logs {
+        double p, lnP, lnMinusLnP;
+    };
+    static const std::array<Logs, kPeriodCount> kTable = [] {
+        std::array<Logs, kPeriodCount> table{};
+        for (int j = 0; j < kPeriodCount; ++j) {
+            // Through a volatile, so that these are the C library's logarithms taken at
+            // run time, as below, and never ones the compiler worked out itself.
+            const volatile double period = ReturnPeriods[static_cast<std::size_t>(j)];
+            const double q = 1 - 1 / period;
+            const double lnQ = std::log(q);
+            table[static_cast<std::size_t>(j)] = {q, lnQ, std::log(-lnQ)};
+        }
+        return table;
+    }();
+    for (const Logs& logs : kTable) {
+        if (logs.p != p) continue;
+        lnP = logs.lnP;
+        lnMinusLnP = logs.lnMinusLnP;
+        return;
+    }
+    lnP = std::log(p);
+    lnMinusLnP = std::log(-lnP);
+}
+
 // The exact F = p means ln(-ln p) - ln kappa = ½ ln(1 + s²) - s, s = √(alpha x): a
 // falling function of s with a slope of at most -1/2, solved by Newton's method.
 // The band |F - p| < 1e-7 is then about 1e-7 / F'(root) wide on either side; F is
 // evaluated 1/32 of that beyond each end, which leaves a residual of at least
 // 1e-7 (1 + 1/32) minus the curvature's small share.
 void Solver::evaluateAroundTheRoot() {
-    const double lnP = std::log(p_);
-    const double c = std::log(-lnP) - std::log(parameters_.kappa);
+    double lnP = 0;
+    double lnMinusLnP = 0;
+    logsOf(p_, lnP, lnMinusLnP);
+    const double c = lnMinusLnP - std::log(parameters_.kappa);
     if (!(c < 0)) return;  // F(0) is not below p
     double s = -c + 0.5 * std::log1p(c * c);
     for (int i = 0; i < 20; ++i) {
@@ -221,12 +252,23 @@ void Solver::walkOneByOne(double x0, double f0, int d, int& limit, int& found, d
 // the span cannot shrink any further). A midpoint of known sign is not evaluated:
 // only its sign is used.
 double Solver::bisect(double x0, double f0, double x1, double f1) const {
+    // A midpoint lies between the ends, and alpha x rises with x: when both ends are
+    // in the domain (and their sum is finite), so is every midpoint, and its known
+    // side is told by two comparisons.
+    const bool within = inDomain(x0) && inDomain(x1) && std::isfinite(x0 + x1);
+    const double below = within ? below_ : -kInfinity;
+    const double above = within ? above_ : kInfinity;
+    auto known = [&](double x) {
+        if (within) return x <= below ? -1.0 : x >= above ? 1.0 : 0.0;
+        return knownBelow(x) ? -1.0 : knownAbove(x) ? 1.0 : 0.0;
+    };
     double xm = x0;
     // Each step that moves an end halves the span, so a span of doubles comes down
     // to a midpoint equal to one of its ends within some 2100 steps at most.
     for (;;) {
         xm = (x1 + x0) / 2;
-        const double fm = knownBelow(xm) ? -1 : knownAbove(xm) ? 1 : residual(xm);
+        const double side = known(xm);
+        const double fm = side != 0 ? side : residual(xm);
         if (std::fabs(fm) < kTolerance) break;
         bool moved = false;
         if (f1 * fm > 0) {

@@ -222,20 +222,27 @@ TEST(ParallelForOrdered, ConsumesEveryResultOnceInOrderWithABoundedNumberWaiting
 }
 
 TEST(ParallelForOrdered, AFailureIsRethrownAndNothingAfterItIsConsumed) {
-    for (const unsigned threads : {1u, 4u}) {
-        SCOPED_TRACE(threads);
-        ThreadPool pool(threads);
-        std::vector<std::size_t> consumed;
-        EXPECT_THROW(orvalia::parallelForOrdered(
-                         pool, 2000, 8,
-                         [&](std::size_t i, unsigned) {
-                             if (i == 300) throw std::runtime_error("300");
-                             return i;
-                         },
-                         [&](std::size_t, std::size_t i) { consumed.push_back(i); }),
-                     std::runtime_error);
-        ASSERT_EQ(consumed.size(), 300u);
-        for (std::size_t i = 0; i < consumed.size(); ++i) ASSERT_EQ(consumed[i], i);
+    // An item that fails to be produced, or whose result fails to be consumed.
+    for (const bool inConsume : {false, true}) {
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::to_string(threads) +
+                         (inConsume ? " threads, consuming" : " threads"));
+            ThreadPool pool(threads);
+            std::vector<std::size_t> consumed;
+            EXPECT_THROW(orvalia::parallelForOrdered(
+                             pool, 2000, 8,
+                             [&](std::size_t i, unsigned) {
+                                 if (i == 300 && !inConsume) throw std::runtime_error("300");
+                                 return i;
+                             },
+                             [&](std::size_t, std::size_t i) {
+                                 if (i == 300 && inConsume) throw std::runtime_error("300");
+                                 consumed.push_back(i);
+                             }),
+                         std::runtime_error);
+            ASSERT_EQ(consumed.size(), 300u);
+            for (std::size_t i = 0; i < consumed.size(); ++i) ASSERT_EQ(consumed[i], i);
+        }
     }
 }
 

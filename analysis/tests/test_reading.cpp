@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "helpers.h"
 #include "orvalia/sample.h"
@@ -120,6 +124,71 @@ TEST(ReadSample, SameValuesWhateverTheLineEnds) {
         EXPECT_EQ(r.value().values, lf.value().values);
         EXPECT_EQ(r.value().sum, lf.value().sum);
     }
+}
+
+// The usual line, digits with a point among them, is read by a quick way of its
+// own; each value must be the one from_chars reads from the same text: many digits
+// or few, leading zeros, the point first, last or missing, around 2^53 and around
+// 22 decimals, where exact integer arithmetic stops.
+TEST(ReadSample, PlainDecimalsReadAsFromCharsReadsThem) {
+    std::mt19937_64 random(11);
+    std::vector<std::string> texts = {"9007199254740992",
+                                      "9007199254740993",
+                                      "9007199254740991.5",
+                                      "0.1",
+                                      "5.",
+                                      ".5",
+                                      "0.0000000000000000000001",   // 22 decimals
+                                      "0.00000000000000000000001",  // 23
+                                      "1234567890123456789",
+                                      "12345678901234567890",
+                                      "00000000000000000000000000000000000017.25"};
+    for (int i = 0; i < 8000; ++i) {
+        std::string text;
+        const auto digits = 1 + random() % 25;
+        for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+        if (random() % 4 != 0) text.insert(random() % (text.size() + 1), 1, '.');
+        texts.push_back(text);
+    }
+    for (std::size_t start = 0; start < texts.size(); start += 400) {
+        std::vector<std::string> batch;
+        std::vector<double> expected;
+        for (std::size_t i = start; i < std::min(texts.size(), start + 400); ++i) {
+            double v = 0;
+            const std::string& t = texts[i];
+            std::from_chars(t.data(), t.data() + t.size(), v);
+            if (!(v >= kSmallestValue && v <= kLargestValue)) continue;  // 0: not a value
+            batch.push_back(t);
+            expected.push_back(v);
+        }
+        std::string file;
+        for (const auto& t : batch) file += t + "\n";
+        const auto r = readSample(file);
+        ASSERT_TRUE(r.ok()) << describe(r.error());
+        ASSERT_EQ(r.value().values.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(r.value().values[i], expected[i]) << batch[i];
+    }
+}
+
+// Every byte value at every place of a piece of text, sixteen bytes at a time or
+// alone: a control byte is told wherever it stands, the allowed ones never.
+TEST(HoldsControlBytes, EveryByteAtEveryPlace) {
+    const std::string text =
+        "123.4\n56,7\t8\r\n9 10\v11\f12\x1A"
+        "13 14 15 16 17 18 19 20\n";
+    for (int c = 0; c < 256; ++c) {
+        const bool control = c < 0x20 && !(c >= 0x09 && c <= 0x0D) && c != 0x1A;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            std::string bytes = text;
+            bytes[at] = static_cast<char>(c);
+            EXPECT_EQ(holdsControlBytes(bytes), control) << "byte " << c << " at " << at;
+            EXPECT_EQ(holdsControlBytes(std::string_view(bytes).substr(at)), control)
+                << "byte " << c << " first of " << bytes.size() - at;
+        }
+    }
+    EXPECT_FALSE(holdsControlBytes(text));
+    EXPECT_FALSE(holdsControlBytes(""));
 }
 
 TEST(ReadSample, RunningSumsInFileOrder) {

@@ -1,8 +1,14 @@
 // Number texts and the report's exact bytes.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +58,79 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{2.5, "##0", '.', "3"}, FormatCase{1e-9, "#0.00", '.', "0.00"},
         FormatCase{0.005, "#0.00", '.', "0.01"},
         FormatCase{3.0e15, "#0.0", '.', "3000000000000000.0"}));
+
+// The shortest form that reads back is the text of std::to_chars, the standard
+// library's own shortest writer, for every kind of double: a quick way is taken only
+// where the number allows it, and to_chars elsewhere.
+TEST(ShortestNumber, WritesWhatToCharsWrites) {
+    std::mt19937_64 random(7);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    auto fromBits = [&] {
+        const std::uint64_t bits = random();
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    };
+    // Each family draws one double; both signs of each are checked, and both of its
+    // neighbours.
+    const std::vector<std::pair<const char*, std::function<double()>>> families = {
+        {"any bits", fromBits},
+        {"magnitudes from 1e-8 to 1e18", [&] { return std::pow(10.0, uniform(-8, 18)); }},
+        {"flows and rainfalls", [&] { return uniform(0.1, 5000); }},
+        {"few decimals",
+         [&] {
+             return static_cast<double>(random() % 100000) /
+                    std::pow(10.0, static_cast<double>(random() % 12));
+         }},
+        {"whole numbers", [&] { return static_cast<double>(random() >> (random() % 64)); }},
+        {"powers of two", [&] { return std::ldexp(1.0, static_cast<int>(random() % 200) - 100); }},
+        {"powers of ten", [&] { return std::pow(10.0, static_cast<double>(random() % 40) - 20); }},
+    };
+    auto reference = [](double v) {
+        char buffer[64];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+    };
+    for (const auto& [family, draw] : families) {
+        int mismatches = 0;
+        for (int i = 0; i < 20000 && mismatches < 5; ++i) {
+            const double x = draw();
+            if (!std::isfinite(x)) continue;
+            for (const double v : {x, -x, std::nextafter(x, 0.0), std::nextafter(x, 1e300)}) {
+                const std::string expected = reference(v);
+                if (shortestNumber(v) == expected) continue;
+                ++mismatches;
+                ADD_FAILURE() << family << ": " << std::hexfloat << v << " gives "
+                              << shortestNumber(v) << ", to_chars " << expected;
+            }
+        }
+    }
+}
+
+TEST(ShortestNumber, SpecialValuesAndTheDecimalSeparator) {
+    const struct {
+        double value;
+        char separator;
+        const char* text;
+    } cases[] = {
+        {0.0, '.', "0"},
+        {-0.0, '.', "-0"},
+        {std::numeric_limits<double>::infinity(), '.', "inf"},
+        {-std::numeric_limits<double>::infinity(), '.', "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), '.', "nan"},
+        {1234.5678, ',', "1234,5678"},
+        {-0.015625, ',', "-0,015625"},
+        {1.5e-5, ',', "1,5e-05"},
+        {1e300 / 3, ',', "3,3333333333333335e+299"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shortestNumber(c.value, c.separator), c.text);
+        std::string appended = "x";
+        appendShortestNumber(appended, c.value, c.separator);
+        EXPECT_EQ(appended, std::string("x") + c.text);
+    }
+}
 
 // Figures in the tables and warnings: the pattern below 1e15, three significant
 // digits and an exponent from there on, with the locale's separator.

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -116,47 +117,81 @@ void parallelForOrdered(ThreadPool& pool, std::size_t count, std::size_t ahead, 
                         Consume&& consume) {
     using Result = std::decay_t<decltype(produce(std::size_t{}, 0u))>;
     if (ahead == 0) ahead = 1;
-    std::vector<Result> slots(std::min(ahead, count));
-    std::vector<char> ready(slots.size(), 0);
+    const std::size_t n = std::max<std::size_t>(1, std::min(ahead, count));
+    // Slot index % n holds the result of `index` alone: an item starts only when the
+    // one n before it was consumed. The usual item takes no lock: it finds room, marks
+    // its result ready and, when no thread is consuming, consumes what is due; a lock
+    // is taken only to wait for room and to record a failure.
+    std::vector<Result> slots(n);
+    std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[n]);
+    for (std::size_t i = 0; i < n; ++i) ready[i] = false;
+    std::atomic<std::size_t> consumed{0};  // the indices below it were consumed
+    std::atomic<bool> consuming{false};    // a thread is consuming
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::atomic<std::size_t> failedAt{kNone};  // the lowest index that failed
+    std::atomic<int> waiting{0};               // items waiting for room
     std::mutex mutex;
     std::condition_variable room;
-    std::size_t consumed = 0;                             // the indices below it were consumed
-    bool consuming = false;                               // a thread is consuming
-    std::size_t failedAt = static_cast<std::size_t>(-1);  // the lowest index that failed
-    pool.parallelFor(count, [&](std::size_t index, unsigned worker) {
-        const std::size_t slot = index % slots.size();
-        std::unique_lock<std::mutex> lock(mutex);
-        // The items before a failed one still run, so that every result before it is
-        // consumed; those after it are dropped.
-        room.wait(lock, [&] { return index > failedAt || index < consumed + slots.size(); });
-        if (index > failedAt) return;
-        lock.unlock();
-        std::size_t current = index;  // the item being produced or consumed
-        try {
-            slots[slot] = produce(index, worker);
-            lock.lock();
-            ready[slot] = 1;
-            if (consuming || index != consumed) return;
-            consuming = true;
-            while (consumed < count && ready[consumed % slots.size()]) {
-                current = consumed;
-                const std::size_t due = current % slots.size();
-                lock.unlock();
-                consume(current, slots[due]);
-                slots[due] = Result();
-                lock.lock();
-                ready[due] = 0;
-                ++consumed;
-                room.notify_all();
+    auto hasRoom = [&](std::size_t index) {
+        return index > failedAt.load() || index < consumed.load() + n;
+    };
+    auto fail = [&](std::size_t index) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        std::size_t failed = failedAt.load();
+        while (index < failed && !failedAt.compare_exchange_weak(failed, index)) {
+        }
+        room.notify_all();
+    };
+    // Consumes the due results while this thread holds `consuming`. Every atomic
+    // operation here is sequentially consistent: a result marked ready after the last
+    // look is either seen by the look after `consuming` is released, or its producer
+    // then takes `consuming` itself.
+    auto drain = [&] {
+        for (;;) {
+            bool expected = false;
+            if (!consuming.compare_exchange_strong(expected, true)) return;
+            std::size_t current = consumed.load();
+            try {
+                for (; current < count && current < failedAt.load() && ready[current % n].load();
+                     ++current) {
+                    const std::size_t due = current % n;
+                    consume(current, slots[due]);
+                    slots[due] = Result();
+                    ready[due] = false;
+                    consumed = current + 1;
+                    if (waiting.load() > 0) {
+                        const std::lock_guard<std::mutex> lock(mutex);
+                        room.notify_all();
+                    }
+                }
+            } catch (...) {
+                consuming = false;
+                fail(current);
+                throw;
             }
             consuming = false;
+            if (current >= count || current >= failedAt.load() || !ready[current % n].load())
+                return;
+        }
+    };
+    pool.parallelFor(count, [&](std::size_t index, unsigned worker) {
+        // The items before a failed one still run, so that every result before it is
+        // consumed; those after it are dropped.
+        if (!hasRoom(index)) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++waiting;
+            room.wait(lock, [&] { return hasRoom(index); });
+            --waiting;
+        }
+        if (index > failedAt.load()) return;
+        try {
+            slots[index % n] = produce(index, worker);
         } catch (...) {
-            if (!lock.owns_lock()) lock.lock();
-            failedAt = std::min(failedAt, current);
-            consuming = false;
-            room.notify_all();
+            fail(index);
             throw;
         }
+        ready[index % n] = true;
+        drain();
     });
 }
 
