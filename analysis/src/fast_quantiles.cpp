@@ -9,13 +9,18 @@
 
 namespace orvalia::detail {
 
+HermiteTable::HermiteTable(std::vector<double> y, std::vector<double> slope, double x0, double step)
+    : y_(std::move(y)), dy_(std::move(slope)), x0_(x0), inverseStep_(1 / step) {
+    for (double& d : dy_) d *= step;
+    last_ = x0_ + static_cast<double>(y_.size() - 1) / inverseStep_;
+}
+
 namespace {
 
 constexpr double kScoreStep = 1.0 / 32;
 constexpr double kSkewStep = 1.0 / 32;
 
-boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> scoreTable(double skew,
-                                                                                   bool normal) {
+HermiteTable scoreTable(double skew, bool normal) {
     const double span = Pearson3ByNormalScore::kSpan;
     const int steps = normal ? 1 : static_cast<int>(2 * span / kScoreStep);
     const double step = 2 * span / steps;
@@ -114,9 +119,7 @@ constexpr double kLevelSplit = -4;
 constexpr double kCoarseLevelStep = 1.0 / 32;
 constexpr double kFineLevelStep = 1.0 / 512;
 
-boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> levelTable(double from,
-                                                                                   double to,
-                                                                                   double step) {
+HermiteTable levelTable(double from, double to, double step) {
     const int steps = static_cast<int>(std::lround((to - from) / step));
     std::vector<double> t(steps + 1);
     std::vector<double> slope(steps + 1);

@@ -3,7 +3,7 @@
 // and interpolated, with errors far below the bootstrap's own Monte Carlo noise.
 #pragma once
 
-#include <boost/math/interpolators/cubic_hermite.hpp>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -11,6 +11,34 @@
 #include "pearson3.h"
 
 namespace orvalia::detail {
+
+// Cubic Hermite interpolation of values and slopes at equal steps from x0: on
+// [x_i, x_i+1], with t = (x − x_i)/step, r = 1 − t and the slopes scaled by the step,
+// r²·(y_i·(1 + 2t) + y'_i·t) + t²·(y_i+1·(3 − 2t) − y'_i+1·r). The caller keeps x
+// within the table; the last node gives its value exactly.
+class HermiteTable {
+public:
+    HermiteTable(std::vector<double> y, std::vector<double> slope, double x0, double step);
+    double operator()(double x) const {
+        if (x == last_) return y_.back();
+        const double s = (x - x0_) * inverseStep_;
+        // s ≥ 0: its whole part by truncation; the last interval takes an s rounded up
+        // to the last node.
+        std::size_t i = static_cast<std::size_t>(s);
+        if (i + 1 >= y_.size()) i = y_.size() - 2;
+        const double t = s - static_cast<double>(i);
+        const double r = 1 - t;
+        return r * r * (y_[i] * (1 + 2 * t) + dy_[i] * t) +
+               t * t * (y_[i + 1] * (3 - 2 * t) - dy_[i + 1] * r);
+    }
+
+private:
+    std::vector<double> y_;
+    std::vector<double> dy_;  // slopes times the step
+    double x0_;
+    double inverseStep_;
+    double last_;  // the abscissa of the last node
+};
 
 // The frequency factor K of one standardised Pearson III distribution at any
 // normal score z in [−kSpan, kSpan] (z = Φ⁻¹(u) of a uniform u), by cubic Hermite
@@ -24,7 +52,7 @@ public:
 
 private:
     bool normal_;
-    boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> table_;
+    HermiteTable table_;
 };
 
 // Frequency factors at a fixed set of probabilities for any skew: the exact factors
@@ -73,8 +101,8 @@ public:
     double operator()(double level) const;
 
 private:
-    boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> coarse_;
-    boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> fine_;
+    HermiteTable coarse_;
+    HermiteTable fine_;
 };
 
 }  // namespace orvalia::detail
