@@ -25,6 +25,7 @@
 // B = 1000 and B = 100 over 900, which leaves out what either does once per analysis
 // (the observed statistics, the tables, and in the program the jackknife, the three
 // maximum-likelihood fits of the ranking and the intervals from the replicates).
+// With --once program|floor N B it runs one of them once, for callgrind's count.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -433,6 +434,39 @@ BENCHMARK(BM_FloorReplicates)
     ->Args({100, 100})
     ->Unit(benchmark::kMillisecond);
 
+// One run of the program or of the floor, alone, for an instruction count:
+// valgrind --tool=callgrind --toggle-collect='*countedRun*' orvalia-bench-replicate
+// --once program|floor N B.
+[[gnu::noinline]] void countedRun(const Case& c, bool floor) {
+    if (floor) {
+        auto figures = bootstrapFloor(c.input);
+        benchmark::DoNotOptimize(figures);
+    } else {
+        auto extended = analyzeExtended(c.analysed, c.options);
+        benchmark::DoNotOptimize(extended);
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--once") {
+        const std::string which = argv[2];
+        const auto c = caseOf(std::stoi(argv[3]), std::stoi(argv[4]));
+        if (!c || (which != "program" && which != "floor")) {
+            std::fprintf(stderr, "uso: %s --once program|floor N B\n", argv[0]);
+            return 2;
+        }
+        if (const std::string why = disagreement(*c); !why.empty()) {
+            std::fprintf(stderr, "el suelo no calcula las cifras del programa: %s\n", why.c_str());
+            return 1;
+        }
+        countedRun(*c, which == "floor");
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

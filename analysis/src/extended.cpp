@@ -609,6 +609,12 @@ double modelAcceleration(const ExtendedResult& e, int m, double p) {
 void jackknife(ExtendedResult& e, const std::vector<double>& sorted, const ReducedValues& reduced) {
     const int n = static_cast<int>(sorted.size());
     std::vector<double> rest(n - 1), logs(n - 1);
+    // The logarithms of the sorted values, taken once for all n refits.
+    std::vector<double> sortedLogs;
+    if (e.lpiiiModel) {
+        sortedLogs.resize(n);
+        for (int k = 0; k < n; ++k) sortedLogs[k] = log10Of(sorted[k]);
+    }
     for (int i = 0; i < n; ++i) {
         std::copy(sorted.begin(), sorted.begin() + i, rest.begin());
         std::copy(sorted.begin() + i + 1, sorted.end(), rest.begin() + i);
@@ -620,7 +626,8 @@ void jackknife(ExtendedResult& e, const std::vector<double>& sorted, const Reduc
         if (e.sqrtEtMaxModel)
             if (const auto d = sqrtEtMaxByMoments(mean, sd / mean)) e.sqrtEtJackknife.push_back(*d);
         if (e.lpiiiModel) {
-            for (int k = 0; k < n - 1; ++k) logs[k] = log10Of(rest[k]);
+            std::copy(sortedLogs.begin(), sortedLogs.begin() + i, logs.begin());
+            std::copy(sortedLogs.begin() + i + 1, sortedLogs.end(), logs.begin() + i);
             const auto [lm, ls] = meanAndStdDev(logs);
             double cubes = 0;
             for (double y : logs) cubes += (y - lm) * (y - lm) * (y - lm);
