@@ -233,9 +233,10 @@ struct ReplicateWork {
 
 // The seeded stream at the first draw of each block of consecutive replicates. The
 // state at block k is the one at block k − 1 moved on by that block's draws, formed
-// once by the first thread that needs it: blocks are taken in rising order, so in all
-// the stream is walked through about once, by the threads in turn, and each state
-// depends on the seed and the blocks alone.
+// once: by the thread that drew block k − 1 to its end (handOn), or, when another
+// thread needs it first, from block k − 1's state by discard. Blocks are taken in
+// rising order, so the discards walk the stream about once beside the draws (on one
+// thread not at all), and each state depends on the seed and the blocks alone.
 class BlockStreams {
 public:
     BlockStreams(std::uint64_t seed, std::size_t items, std::size_t blocks,
@@ -260,6 +261,13 @@ public:
             states_[k].discard(length * drawsPerItem_);
         });
         return states_[k];
+    }
+
+    // The stream just past the last draw of block k − 1 is the one at the first draw
+    // of block k: kept, unless formed already, so that a thread that goes on to the
+    // next block (one thread always does) needs no discard.
+    void handOn(std::size_t k, const std::mt19937_64& state) {
+        if (k < blocks_) std::call_once(formed_[k], [&] { states_[k] = state; });
     }
 
 private:
@@ -972,6 +980,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
             if (sqrtEtBoot) sqrtEtBoot->run(work, classes, records[b]);
             counter.replicateDone();
         }
+        streams.handOn(k + 1, rng);
     };
     // Beside the replicates, as the pool's first item, the work that does not need
     // them: the jackknife of the models and the ranking criterion of each method.

@@ -52,13 +52,6 @@ HermiteTable scoreTable(double skew, bool normal) {
 Pearson3ByNormalScore::Pearson3ByNormalScore(double skew)
     : normal_(Pearson3(skew).isNormal()), table_(scoreTable(skew, normal_)) {}
 
-double Pearson3ByNormalScore::operator()(double z) const {
-    if (normal_) return z;
-    if (z < -kSpan) z = -kSpan;
-    if (z > kSpan) z = kSpan;
-    return table_(z);
-}
-
 FrequencyFactorsBySkew::FrequencyFactorsBySkew(std::vector<double> probabilities)
     : probabilities_(std::move(probabilities)) {}
 
@@ -113,9 +106,6 @@ double sqrtEtRoot(double level) {
 
 namespace {
 
-// The root has complex singularities about half a unit from the levels just below
-// 0, so the table is much finer there.
-constexpr double kLevelSplit = -4;
 constexpr double kCoarseLevelStep = 1.0 / 32;
 constexpr double kFineLevelStep = 1.0 / 512;
 
@@ -133,13 +123,7 @@ HermiteTable levelTable(double from, double to, double step) {
 }  // namespace
 
 SqrtEtRootByLevel::SqrtEtRootByLevel()
-    : coarse_(levelTable(kLowest, kLevelSplit, kCoarseLevelStep)),
-      fine_(levelTable(kLevelSplit, 0, kFineLevelStep)) {}
-
-double SqrtEtRootByLevel::operator()(double level) const {
-    if (!(level < 0)) return std::isnan(level) ? level : 0;
-    if (level < kLowest) return sqrtEtRoot(level);
-    return level < kLevelSplit ? coarse_(level) : fine_(level);
-}
+    : coarse_(levelTable(kLowest, SqrtEtRootByLevel::kSplit, kCoarseLevelStep)),
+      fine_(levelTable(SqrtEtRootByLevel::kSplit, 0, kFineLevelStep)) {}
 
 }  // namespace orvalia::detail

@@ -3,6 +3,7 @@
 // and interpolated, with errors far below the bootstrap's own Monte Carlo noise.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -48,7 +49,12 @@ class Pearson3ByNormalScore {
 public:
     static constexpr double kSpan = 8.5;  // beyond the normal score of any uniform in use
     explicit Pearson3ByNormalScore(double skew);
-    double operator()(double z) const;
+    double operator()(double z) const {
+        if (normal_) return z;
+        if (z < -kSpan) z = -kSpan;
+        if (z > kSpan) z = kSpan;
+        return table_(z);
+    }
 
 private:
     bool normal_;
@@ -97,8 +103,15 @@ double sqrtEtRoot(double level);
 class SqrtEtRootByLevel {
 public:
     static constexpr double kLowest = -64;
+    // The root has complex singularities about half a unit from the levels just below
+    // 0, so the table is much finer above this level.
+    static constexpr double kSplit = -4;
     SqrtEtRootByLevel();
-    double operator()(double level) const;
+    double operator()(double level) const {
+        if (!(level < 0)) return std::isnan(level) ? level : 0;
+        if (level < kLowest) return sqrtEtRoot(level);
+        return level < kSplit ? coarse_(level) : fine_(level);
+    }
 
 private:
     HermiteTable coarse_;
