@@ -25,7 +25,8 @@
 // B = 1000 and B = 100 over 900, which leaves out what either does once per analysis
 // (the observed statistics, the tables, and in the program the jackknife, the three
 // maximum-likelihood fits of the ranking and the intervals from the replicates).
-// With --once program|floor N B it runs one of them once, for callgrind's count.
+// With --once program|floor N B [RUNS] it runs one of them once (or RUNS times) after
+// the check, for callgrind's count or perf's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -436,7 +437,7 @@ BENCHMARK(BM_FloorReplicates)
 
 // One run of the program or of the floor, alone, for an instruction count:
 // valgrind --tool=callgrind --toggle-collect='*countedRun*' orvalia-bench-replicate
-// --once program|floor N B.
+// --once program|floor N B [RUNS].
 [[gnu::noinline]] void countedRun(const Case& c, bool floor) {
     if (floor) {
         auto figures = bootstrapFloor(c.input);
@@ -450,18 +451,20 @@ BENCHMARK(BM_FloorReplicates)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--once") {
+    if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--once") {
         const std::string which = argv[2];
         const auto c = caseOf(std::stoi(argv[3]), std::stoi(argv[4]));
         if (!c || (which != "program" && which != "floor")) {
-            std::fprintf(stderr, "uso: %s --once program|floor N B\n", argv[0]);
+            std::fprintf(stderr, "uso: %s --once program|floor N B [VECES]\n", argv[0]);
             return 2;
         }
         if (const std::string why = disagreement(*c); !why.empty()) {
             std::fprintf(stderr, "el suelo no calcula las cifras del programa: %s\n", why.c_str());
             return 1;
         }
-        countedRun(*c, which == "floor");
+        // A count of runs after the check (1 by default, 0 for the cost of the check).
+        const int runs = argc == 6 ? std::stoi(argv[5]) : 1;
+        for (int r = 0; r < runs; ++r) countedRun(*c, which == "floor");
         return 0;
     }
     benchmark::Initialize(&argc, argv);
