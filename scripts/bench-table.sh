@@ -17,7 +17,8 @@
 # - the extended analysis of the three main methods on one thread, per replicate (n = 500
 #   and 100, B = 1000), against a plain loop of the same draws, refits and statistics
 #   (orvalia-bench-replicate, Google Benchmark, interleaved), and the cost of one more
-#   replicate (B = 1000 less B = 100, over 900) of each;
+#   replicate (B = 1000 less B = 100, over 900) of each; with valgrind, the instructions
+#   of one analysis of each at B = 1000;
 # - the window to its first frame and exit, under Xvfb and offscreen, and its peak
 #   resident set under Xvfb, against a bare 993 x 535 Qt window.
 # The programs of a row run in turns (orvalia-bench-interleave), pinned to one core
@@ -77,6 +78,17 @@ csv_instructions= floor_instructions=
 if command -v valgrind >/dev/null; then
   csv_instructions=$(instructions "$cli" --threads 1 --format csv "${files[@]}")
   floor_instructions=$(instructions "$floor" "${files[@]}")
+fi
+# The same for one extended analysis of the three methods and for its plain loop
+# (n = 500 and 100, B = 1000), the check before them left out.
+replicate_instructions=
+if command -v valgrind >/dev/null; then
+  for n in 500 100; do
+    for which in program floor; do
+      replicate_instructions+="$which $n $(instructions --toggle-collect='*countedRun*' \
+        "$replicate" --once $which $n 1000)"$'\n'
+    done
+  done
 fi
 
 # One analysis in memory.
@@ -201,4 +213,11 @@ if [ -n "$csv_instructions" ] && [ -n "$floor_instructions" ]; then
   echo
   awk -v a="$csv_instructions" -v b="$floor_instructions" 'BEGIN {
     printf "Instrucciones (callgrind), 1000 archivos: orvalia-cli --format csv --threads 1 %.1f M, suelo %.1f M (%.2f×)\n", a, b, a / b }'
+fi
+if [ -n "$replicate_instructions" ]; then
+  echo
+  printf '%s' "$replicate_instructions" | awk '{ i[$1, $2] = $3 } END {
+    for (n = 500; n >= 100; n -= 400)
+      printf "Instrucciones (callgrind), análisis extendido de los 3 métodos, n = %d, B = 1000: %.1f M, bucle llano %.1f M (%.2f×)\n",
+        n, i["program", n], i["floor", n], i["program", n] / i["floor", n] }'
 fi
