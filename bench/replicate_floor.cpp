@@ -68,11 +68,11 @@ struct Counts {
 // What the floor computes: the tallies of each method and the limits' replicates.
 struct FloorFigures {
     std::array<Counts, kMethodCount> counts{};
-    std::vector<std::array<double, 2>> gumbel;  // location, scale
-    std::vector<std::array<double, 3>> lpiii;   // mean, deviation, corrected skew
-    std::vector<std::array<double, 2>> sqrtEt;  // kappa, alpha
-    std::vector<std::array<double, kPeriodCount>> lpiiiQuantiles;
+    std::vector<std::array<double, 2>> gumbel;                  // location, scale
+    std::vector<std::array<double, 3>> lpiii;                   // mean, deviation, corrected skew
+    std::vector<std::array<double, 2>> sqrtEt;                  // kappa, alpha
     std::vector<std::array<double, kPeriodCount>> lpiiiErrors;  // of log10 x_T
+    // The nine quantiles of each method's refitted model, by replicate.
     std::array<std::vector<std::array<double, kPeriodCount>>, kMethodCount> quantiles;
 };
 
@@ -172,6 +172,8 @@ FloorFigures bootstrapFloor(const FloorInput& in) {
     out.gumbel.reserve(in.replicates);
     out.lpiii.reserve(in.replicates);
     out.sqrtEt.reserve(in.replicates);
+    out.lpiiiErrors.reserve(in.replicates);
+    for (auto& q : out.quantiles) q.reserve(in.replicates);
     std::vector<double> u(n), ll(n), z(n), x(n), f(n), logF(n), logS(n), scores(n), k(kPeriodCount);
     std::vector<int> classCounts(classes);
     std::mt19937_64 rng(in.seed);
@@ -209,7 +211,10 @@ FloorFigures bootstrapFloor(const FloorInput& in) {
             }
             tally(out.counts[kGumbel], statisticsOf(x, f, logF, logS, gumbelScores, classCounts),
                   in.observed[kGumbel]);
+            std::array<double, kPeriodCount> q{};
+            for (int j = 0; j < kPeriodCount; ++j) q[j] = location - scale * periodLevel[j];
             out.gumbel.push_back({location, scale});
+            out.quantiles[kGumbel].push_back(q);
         }
 
         // Log-Pearson III, the fit: the logs drawn from the method's distribution.
@@ -246,7 +251,7 @@ FloorFigures bootstrapFloor(const FloorInput& in) {
                 se[j] = std::sqrt((sd * sd + sq(k[j] * sd) / 2) / n);
             }
             out.lpiii.push_back({mean, sd, g});
-            out.lpiiiQuantiles.push_back(q);
+            out.quantiles[kLogPearson3].push_back(q);
             out.lpiiiErrors.push_back(se);
         }
 
@@ -370,6 +375,9 @@ std::string disagreement(const Case& c) {
         const auto& d = x.gumbelReplicates[i];
         if (f.gumbel[i][0] != d.location() || f.gumbel[i][1] != d.scale())
             return "a Gumbel replicate differs";
+        for (int j = 0; j < kPeriodCount; ++j)
+            worst = std::max(
+                worst, rel(f.quantiles[kGumbel][i][j], quantile(d, 1 - 1 / ReturnPeriods[j])));
     }
     for (std::size_t i = 0; i < f.lpiii.size(); ++i) {
         const auto& d = x.lpiiiReplicates[i];
@@ -377,8 +385,8 @@ std::string disagreement(const Case& c) {
             f.lpiii[i][2] != d.logSkew())
             return "a Log-Pearson III replicate differs";
         for (int j = 0; j < kPeriodCount; ++j)
-            worst =
-                std::max(worst, rel(f.lpiiiQuantiles[i][j], quantile(d, 1 - 1 / ReturnPeriods[j])));
+            worst = std::max(
+                worst, rel(f.quantiles[kLogPearson3][i][j], quantile(d, 1 - 1 / ReturnPeriods[j])));
     }
     for (std::size_t i = 0; i < f.sqrtEt.size(); ++i) {
         const auto& par = x.sqrtEtReplicates[i];
