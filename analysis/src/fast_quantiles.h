@@ -15,8 +15,10 @@ namespace orvalia::detail {
 
 // Cubic Hermite interpolation of values and slopes at equal steps from x0: on
 // [x_i, x_i+1], with t = (x − x_i)/step, r = 1 − t and the slopes scaled by the step,
-// r²·(y_i·(1 + 2t) + y'_i·t) + t²·(y_i+1·(3 − 2t) − y'_i+1·r). The caller keeps x
-// within the table; the last node gives its value exactly.
+// r²·(y_i·(1 + 2t) + y'_i·t) + t²·(y_i+1·(3 − 2t) − y'_i+1·r), term for term as Boost's
+// cardinal_cubic_hermite forms it (the samples of the bootstrap keep their bits). At
+// least two nodes; the caller keeps x within the table; the last node gives its value
+// exactly.
 class HermiteTable {
 public:
     HermiteTable(std::vector<double> y, std::vector<double> slope, double x0, double step);
