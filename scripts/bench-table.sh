@@ -15,6 +15,11 @@
 # - the extended analysis of 500 values with 2000 replicates, its bootstrap on 4 threads
 #   against 1 thread, on the same 4 cores (BENCH_CPUS), beside a plain loop of square
 #   roots on 4 threads against 1 in the same interleaved run;
+# - the extended analysis of the three main methods on one thread, per replicate (n = 500
+#   and 100, B = 1000), against a plain loop of the same draws, refits and statistics
+#   (orvalia-bench-replicate, Google Benchmark, interleaved), and the cost of one more
+#   replicate (B = 1000 less B = 100, over 900) of each; with valgrind, the instructions
+#   of one analysis of each at B = 1000;
 # - the window to its first frame and exit, under Xvfb and offscreen, and its peak
 #   resident set under Xvfb, against a bare 993 x 535 Qt window.
 # The programs of a row run in turns (orvalia-bench-interleave), pinned to one core
@@ -46,9 +51,10 @@ interleave=$build/bench/orvalia-bench-interleave
 generator=$build/bench/orvalia-make-stations
 benchmark=$build/bench/orvalia-bench
 scaling=$build/bench/orvalia-bench-scaling
+replicate=$build/bench/orvalia-bench-replicate
 window=$build/ui/orvalia
 bare=$build/ui/orvalia-minimal-window
-for program in "$cli" "$floor" "$interleave" "$generator" "$benchmark" "$scaling"; do
+for program in "$cli" "$floor" "$interleave" "$generator" "$benchmark" "$scaling" "$replicate"; do
   [ -x "$program" ] || { echo "bench-table: no está $program (cmake --preset bench)" >&2; exit 1; }
 done
 
@@ -88,6 +94,17 @@ if command -v valgrind >/dev/null; then
   csv_instructions=$(instructions "$cli" --threads 1 --format csv "${files[@]}")
   floor_instructions=$(instructions "$floor" "${files[@]}")
 fi
+# The same for one extended analysis of the three methods and for its plain loop
+# (n = 500 and 100, B = 1000), the check before them left out.
+replicate_instructions=
+if command -v valgrind >/dev/null; then
+  for n in 500 100; do
+    for which in program floor; do
+      replicate_instructions+="$which $n $(instructions --toggle-collect='*countedRun*' \
+        "$replicate" --once $which $n 1000)"$'\n'
+    done
+  done
+fi
 
 # One analysis in memory.
 pinned "$benchmark" --benchmark_filter='AnalyzeData(500|40)Values|FromChars(500|40)Values' \
@@ -100,6 +117,12 @@ pinned "$benchmark" --benchmark_filter='AnalyzeData(500|40)Values|FromChars(500|
 taskset -c "$cpus" "$benchmark" --benchmark_filter='Extended500ValuesB2000Threads|SquareRootsThreads' \
   --benchmark_repetitions="${REPETITIONS:-10}" --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/extended"
+
+# The bootstrap of the three main methods per replicate, one thread, against the plain
+# loop (the benchmark checks first that both compute the same figures).
+pinned "$replicate" --benchmark_repetitions="${REPETITIONS:-10}" \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null >"$work/replicate"
 
 # The window, when it was built.
 if [ -x "$window" ] && [ -x "$bare" ]; then
@@ -175,6 +198,24 @@ row "análisis extendido, 500 valores, B = 2000, 4 hilos frente a 1 (4 núcleos)
 row "(la máquina en la misma tanda: 100 M raíces cuadradas, 4 hilos frente a 1)" \
   "$(ms "$(gbench BM_SquareRootsThreads4/real_time "$work/extended")")" \
   "$(ms "$(gbench BM_SquareRootsThreads1/real_time "$work/extended")")" ms 0.25
+# µs per replicate of a run of B replicates, and of one more replicate (B = 1000 less 100).
+per_replicate() {
+  local t
+  t=$(gbench "$1/$2/1000" "$work/replicate")
+  [ -n "$t" ] && awk -v t="$t" 'BEGIN { print t / 1000 }'
+}
+one_more() {
+  local a b
+  a=$(gbench "$1/$2/1000" "$work/replicate")
+  b=$(gbench "$1/$2/100" "$work/replicate")
+  [ -n "$a" ] && [ -n "$b" ] && awk -v a="$a" -v b="$b" 'BEGIN { print (a - b) / 900 }'
+}
+for n in 500 100; do
+  row "análisis extendido de los 3 métodos, 1 hilo, por réplica, n = $n, B = 1000" \
+    "$(per_replicate BM_ExtendedReplicates $n)" "$(per_replicate BM_FloorReplicates $n)" µs 1.3
+  row "(una réplica más, n = $n: B = 1000 menos B = 100, entre 900)" \
+    "$(one_more BM_ExtendedReplicates $n)" "$(one_more BM_FloorReplicates $n)" µs 1.3
+done
 if [ -s "$work/xvfb" ]; then
   row "ventana hasta el primer cuadro, Xvfb" "$(median window "$work/xvfb")" \
     "$(median bare "$work/xvfb")" ms 1.15
@@ -201,4 +242,11 @@ fi
 if [ -n "$window_instructions" ] && [ -n "$bare_instructions" ]; then
   awk -v a="$window_instructions" -v b="$bare_instructions" 'BEGIN {
     printf "Instrucciones (callgrind), ventana hasta el primer cuadro, offscreen: %.1f M, ventana vacía %.1f M (%.2f×)\n", a, b, a / b }'
+fi
+if [ -n "$replicate_instructions" ]; then
+  echo
+  printf '%s' "$replicate_instructions" | awk '{ i[$1, $2] = $3 } END {
+    for (n = 500; n >= 100; n -= 400)
+      printf "Instrucciones (callgrind), análisis extendido de los 3 métodos, n = %d, B = 1000: %.1f M, bucle llano %.1f M (%.2f×)\n",
+        n, i["program", n], i["floor", n], i["program", n] / i["floor", n] }'
 fi

@@ -233,9 +233,10 @@ struct ReplicateWork {
 
 // The seeded stream at the first draw of each block of consecutive replicates. The
 // state at block k is the one at block k − 1 moved on by that block's draws, formed
-// once by the first thread that needs it: blocks are taken in rising order, so in all
-// the stream is walked through about once, by the threads in turn, and each state
-// depends on the seed and the blocks alone.
+// once: by the thread that drew block k − 1 to its end (handOn), or, when another
+// thread needs it first, from block k − 1's state by discard. Blocks are taken in
+// rising order, so the discards walk the stream about once beside the draws (on one
+// thread not at all), and each state depends on the seed and the blocks alone.
 class BlockStreams {
 public:
     BlockStreams(std::uint64_t seed, std::size_t items, std::size_t blocks,
@@ -260,6 +261,13 @@ public:
             states_[k].discard(length * drawsPerItem_);
         });
         return states_[k];
+    }
+
+    // The stream just past the last draw of block k − 1 is the one at the first draw
+    // of block k: kept, unless formed already, so that a thread that goes on to the
+    // next block (one thread always does) needs no discard.
+    void handOn(std::size_t k, const std::mt19937_64& state) {
+        if (k < blocks_) std::call_once(formed_[k], [&] { states_[k] = state; });
     }
 
 private:
@@ -609,6 +617,12 @@ double modelAcceleration(const ExtendedResult& e, int m, double p) {
 void jackknife(ExtendedResult& e, const std::vector<double>& sorted, const ReducedValues& reduced) {
     const int n = static_cast<int>(sorted.size());
     std::vector<double> rest(n - 1), logs(n - 1);
+    // The logarithms of the sorted values, taken once for all n refits.
+    std::vector<double> sortedLogs;
+    if (e.lpiiiModel) {
+        sortedLogs.resize(n);
+        for (int k = 0; k < n; ++k) sortedLogs[k] = log10Of(sorted[k]);
+    }
     for (int i = 0; i < n; ++i) {
         std::copy(sorted.begin(), sorted.begin() + i, rest.begin());
         std::copy(sorted.begin() + i + 1, sorted.end(), rest.begin() + i);
@@ -620,7 +634,8 @@ void jackknife(ExtendedResult& e, const std::vector<double>& sorted, const Reduc
         if (e.sqrtEtMaxModel)
             if (const auto d = sqrtEtMaxByMoments(mean, sd / mean)) e.sqrtEtJackknife.push_back(*d);
         if (e.lpiiiModel) {
-            for (int k = 0; k < n - 1; ++k) logs[k] = log10Of(rest[k]);
+            std::copy(sortedLogs.begin(), sortedLogs.begin() + i, logs.begin());
+            std::copy(sortedLogs.begin() + i + 1, sortedLogs.end(), logs.begin() + i);
             const auto [lm, ls] = meanAndStdDev(logs);
             double cubes = 0;
             for (double y : logs) cubes += (y - lm) * (y - lm) * (y - lm);
@@ -965,6 +980,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
             if (sqrtEtBoot) sqrtEtBoot->run(work, classes, records[b]);
             counter.replicateDone();
         }
+        streams.handOn(k + 1, rng);
     };
     // Beside the replicates, as the pool's first item, the work that does not need
     // them: the jackknife of the models and the ranking criterion of each method.

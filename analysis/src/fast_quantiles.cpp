@@ -9,13 +9,18 @@
 
 namespace orvalia::detail {
 
+HermiteTable::HermiteTable(std::vector<double> y, std::vector<double> slope, double x0, double step)
+    : y_(std::move(y)), dy_(std::move(slope)), x0_(x0), inverseStep_(1 / step) {
+    for (double& d : dy_) d *= step;
+    last_ = x0_ + static_cast<double>(y_.size() - 1) / inverseStep_;
+}
+
 namespace {
 
 constexpr double kScoreStep = 1.0 / 32;
 constexpr double kSkewStep = 1.0 / 32;
 
-boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> scoreTable(double skew,
-                                                                                   bool normal) {
+HermiteTable scoreTable(double skew, bool normal) {
     const double span = Pearson3ByNormalScore::kSpan;
     const int steps = normal ? 1 : static_cast<int>(2 * span / kScoreStep);
     const double step = 2 * span / steps;
@@ -46,13 +51,6 @@ boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> scoreTab
 
 Pearson3ByNormalScore::Pearson3ByNormalScore(double skew)
     : normal_(Pearson3(skew).isNormal()), table_(scoreTable(skew, normal_)) {}
-
-double Pearson3ByNormalScore::operator()(double z) const {
-    if (normal_) return z;
-    if (z < -kSpan) z = -kSpan;
-    if (z > kSpan) z = kSpan;
-    return table_(z);
-}
 
 FrequencyFactorsBySkew::FrequencyFactorsBySkew(std::vector<double> probabilities)
     : probabilities_(std::move(probabilities)) {}
@@ -108,15 +106,10 @@ double sqrtEtRoot(double level) {
 
 namespace {
 
-// The root has complex singularities about half a unit from the levels just below
-// 0, so the table is much finer there.
-constexpr double kLevelSplit = -4;
 constexpr double kCoarseLevelStep = 1.0 / 32;
 constexpr double kFineLevelStep = 1.0 / 512;
 
-boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> levelTable(double from,
-                                                                                   double to,
-                                                                                   double step) {
+HermiteTable levelTable(double from, double to, double step) {
     const int steps = static_cast<int>(std::lround((to - from) / step));
     std::vector<double> t(steps + 1);
     std::vector<double> slope(steps + 1);
@@ -130,13 +123,7 @@ boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> levelTab
 }  // namespace
 
 SqrtEtRootByLevel::SqrtEtRootByLevel()
-    : coarse_(levelTable(kLowest, kLevelSplit, kCoarseLevelStep)),
-      fine_(levelTable(kLevelSplit, 0, kFineLevelStep)) {}
-
-double SqrtEtRootByLevel::operator()(double level) const {
-    if (!(level < 0)) return std::isnan(level) ? level : 0;
-    if (level < kLowest) return sqrtEtRoot(level);
-    return level < kLevelSplit ? coarse_(level) : fine_(level);
-}
+    : coarse_(levelTable(kLowest, SqrtEtRootByLevel::kSplit, kCoarseLevelStep)),
+      fine_(levelTable(SqrtEtRootByLevel::kSplit, 0, kFineLevelStep)) {}
 
 }  // namespace orvalia::detail

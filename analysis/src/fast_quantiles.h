@@ -3,7 +3,8 @@
 // and interpolated, with errors far below the bootstrap's own Monte Carlo noise.
 #pragma once
 
-#include <boost/math/interpolators/cubic_hermite.hpp>
+#include <cmath>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -11,6 +12,36 @@
 #include "pearson3.h"
 
 namespace orvalia::detail {
+
+// Cubic Hermite interpolation of values and slopes at equal steps from x0: on
+// [x_i, x_i+1], with t = (x − x_i)/step, r = 1 − t and the slopes scaled by the step,
+// r²·(y_i·(1 + 2t) + y'_i·t) + t²·(y_i+1·(3 − 2t) − y'_i+1·r), term for term as Boost's
+// cardinal_cubic_hermite forms it (the samples of the bootstrap keep their bits). At
+// least two nodes; the caller keeps x within the table; the last node gives its value
+// exactly.
+class HermiteTable {
+public:
+    HermiteTable(std::vector<double> y, std::vector<double> slope, double x0, double step);
+    double operator()(double x) const {
+        if (x == last_) return y_.back();
+        const double s = (x - x0_) * inverseStep_;
+        // s ≥ 0: its whole part by truncation; the last interval takes an s rounded up
+        // to the last node.
+        std::size_t i = static_cast<std::size_t>(s);
+        if (i + 1 >= y_.size()) i = y_.size() - 2;
+        const double t = s - static_cast<double>(i);
+        const double r = 1 - t;
+        return r * r * (y_[i] * (1 + 2 * t) + dy_[i] * t) +
+               t * t * (y_[i + 1] * (3 - 2 * t) - dy_[i + 1] * r);
+    }
+
+private:
+    std::vector<double> y_;
+    std::vector<double> dy_;  // slopes times the step
+    double x0_;
+    double inverseStep_;
+    double last_;  // the abscissa of the last node
+};
 
 // The frequency factor K of one standardised Pearson III distribution at any
 // normal score z in [−kSpan, kSpan] (z = Φ⁻¹(u) of a uniform u), by cubic Hermite
@@ -20,11 +51,16 @@ class Pearson3ByNormalScore {
 public:
     static constexpr double kSpan = 8.5;  // beyond the normal score of any uniform in use
     explicit Pearson3ByNormalScore(double skew);
-    double operator()(double z) const;
+    double operator()(double z) const {
+        if (normal_) return z;
+        if (z < -kSpan) z = -kSpan;
+        if (z > kSpan) z = kSpan;
+        return table_(z);
+    }
 
 private:
     bool normal_;
-    boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> table_;
+    HermiteTable table_;
 };
 
 // Frequency factors at a fixed set of probabilities for any skew: the exact factors
@@ -69,12 +105,19 @@ double sqrtEtRoot(double level);
 class SqrtEtRootByLevel {
 public:
     static constexpr double kLowest = -64;
+    // The root has complex singularities about half a unit from the levels just below
+    // 0, so the table is much finer above this level.
+    static constexpr double kSplit = -4;
     SqrtEtRootByLevel();
-    double operator()(double level) const;
+    double operator()(double level) const {
+        if (!(level < 0)) return std::isnan(level) ? level : 0;
+        if (level < kLowest) return sqrtEtRoot(level);
+        return level < kSplit ? coarse_(level) : fine_(level);
+    }
 
 private:
-    boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> coarse_;
-    boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> fine_;
+    HermiteTable coarse_;
+    HermiteTable fine_;
 };
 
 }  // namespace orvalia::detail

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/math/interpolators/cubic_hermite.hpp>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -968,6 +969,46 @@ TEST(QuickTables, WithinTheirStatedErrors) {
     for (double level = -70; level < 0.5; level += 0.00371)
         worst = std::max(worst, std::fabs(root(level) - detail::sqrtEtRoot(level)));
     EXPECT_LT(worst, 1e-10);
+}
+
+// Our cubic Hermite gives, bit for bit, what Boost's cardinal_cubic_hermite gives for
+// the same nodes, at the nodes, between them and at the table's two ends: the samples
+// of the bootstrap, and so every figure, were formed by Boost's before.
+TEST(QuickTables, HermiteTableGivesTheBitsOfBoostsInterpolation) {
+    struct Case {
+        double x0, step;
+        int nodes;
+    };
+    for (const Case c : {Case{-8.5, 1.0 / 32, 545}, Case{-4, 1.0 / 512, 2049},
+                         Case{-64, 1.0 / 32, 1921}, Case{0.3, 0.7, 2}, Case{-1.1, 0.37, 40}}) {
+        std::vector<double> y(c.nodes), slope(c.nodes);
+        for (int i = 0; i < c.nodes; ++i) {
+            const double x = c.x0 + i * c.step;
+            y[i] = std::sin(x) + 0.1 * x * x;
+            slope[i] = std::cos(x) + 0.2 * x;
+        }
+        const detail::HermiteTable ours(y, slope, c.x0, c.step);
+        const boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> boosts(
+            std::vector<double>(y), std::vector<double>(slope), c.x0, c.step);
+        const double last = c.x0 + (c.nodes - 1) / (1 / c.step);
+        std::vector<double> xs = {c.x0, last, std::nextafter(last, c.x0),
+                                  std::nextafter(c.x0, last)};
+        std::mt19937_64 rng(7);
+        std::uniform_real_distribution<double> within(c.x0, last);
+        for (int i = 0; i < 20000; ++i) xs.push_back(within(rng));
+        for (int i = 0; i < c.nodes; ++i) xs.push_back(c.x0 + i * c.step);
+        for (double x : xs) {
+            if (x < c.x0 || x > last) continue;
+            // Just below the last node the scaled abscissa can round up to it, where
+            // Boost would read past its table; ours gives the last node's value there.
+            if (x != last && (x - c.x0) * (1 / c.step) >= c.nodes - 1) {
+                EXPECT_EQ(ours(x), y.back()) << "x " << x;
+                continue;
+            }
+            const double a = ours(x), b = boosts(x);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "x " << x << ": " << a << " " << b;
+        }
+    }
 }
 
 // K_N of the 10 % one-sided Grubbs–Beck test against the critical value of Grubbs'
