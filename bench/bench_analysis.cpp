@@ -213,6 +213,32 @@ BENCHMARK(BM_Catalogue100Values)->Unit(benchmark::kMillisecond);
 void BM_Catalogue500Values(benchmark::State& state) { extendedAnalysis(state, 500, true); }
 BENCHMARK(BM_Catalogue500Values)->Unit(benchmark::kMillisecond);
 
+// The catalogue's share entry by entry: analyzeCatalogue of the one entry numbered by
+// the argument (its place in the catalogue), 500 values, 1000 replicates, one thread,
+// after an extended analysis that is not timed.
+void BM_CatalogueEntry500Values(benchmark::State& state) {
+    const auto analysed = orvalia::analyzeData(gumbelFile(500, kSeed));
+    if (!analysed.ok() || !analysed.value().complete()) {
+        state.SkipWithError("the generated file does not give all three methods");
+        return;
+    }
+    orvalia::ExtendedOptions options;
+    options.replicates = 1000;
+    const auto extended = orvalia::analyzeExtended(analysed.value(), options);
+    orvalia::CatalogueOptions catalogueOptions = orvalia::catalogueOptions(options, 1);
+    const auto& entry = orvalia::catalogue()[static_cast<std::size_t>(state.range(0))];
+    catalogueOptions.keys = {entry.key};
+    state.SetLabel(entry.key);
+    for (auto _ : state) {
+        auto catalogue =
+            orvalia::analyzeCatalogue(analysed.value(), extended.value(), catalogueOptions);
+        benchmark::DoNotOptimize(catalogue);
+    }
+}
+BENCHMARK(BM_CatalogueEntry500Values)
+    ->DenseRange(orvalia::kMethodCount, orvalia::kCatalogueSize - 1)
+    ->Unit(benchmark::kMillisecond);
+
 // 100 hydrological years of 15-minute values, as agencies publish them: some 3.5
 // million lines "1900-10-01 00:15;23.457" under a header, 84 MB.
 const std::string& subDailySeries() {

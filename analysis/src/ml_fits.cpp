@@ -46,6 +46,55 @@ double gevNegativeLogLikelihood(unsigned, const double* theta, double*, void* da
     return sum;
 }
 
+// The same with its gradient, for a search from a nearby start: with t = (z − μ)/σ,
+// u = 1 − k·t and y = −ln(u)/k (y = t at k = 0), each value adds ln σ + (1 − k)·y + e^(−y),
+// whose derivatives follow from dy/dt = 1/u and dy/dk = (k·t/u + ln u)/k², the latter by
+// its series t²·Σ (j + 1)/(j + 2)·(k·t)^j where k·t is small and the quotient would lose
+// its digits.
+double gevNegativeLogLikelihoodWithGradient(unsigned, const double* theta, double* gradient,
+                                            void* data) {
+    const auto& z = static_cast<const GevProblem*>(data)->z;
+    const double mu = theta[0], logSigma = theta[1], k = theta[2];
+    const double sigma = std::exp(logSigma);
+    if (!std::isfinite(mu) || !std::isfinite(sigma) || !(sigma > 0) || !(k > -1) ||
+        !std::isfinite(k))
+        return HUGE_VAL;
+    double sum = 0, gMu = 0, gLogSigma = 0, gK = 0;
+    for (double v : z) {
+        const double t = (v - mu) / sigma;
+        const double a = k * t;
+        if (!(a < 1)) return HUGE_VAL;
+        const double u = 1 - a;
+        const double logU = std::log1p(-a);
+        const double y = k == 0 ? t : -logU / k;
+        const double e = std::exp(-y);
+        if (!std::isfinite(y) || !std::isfinite(e)) return HUGE_VAL;
+        sum += logSigma + (1 - k) * y + e;
+        const double dTerm = ((1 - k) - e) / u;  // d(term)/dt
+        gMu -= dTerm / sigma;
+        gLogSigma += 1 - dTerm * t;
+        double dyDk = 0;
+        if (std::fabs(a) < 1e-2) {
+            double series = 0, power = 1;
+            for (int j = 0; j < 8; ++j) {
+                series += (j + 1.0) / (j + 2.0) * power;
+                power *= a;
+            }
+            dyDk = t * t * series;
+        } else {
+            dyDk = (a / u + logU) / (k * k);
+        }
+        gK += ((1 - k) - e) * dyDk - y;
+    }
+    if (!std::isfinite(sum)) return HUGE_VAL;
+    if (gradient) {
+        gradient[0] = gMu;
+        gradient[1] = gLogSigma;
+        gradient[2] = gK;
+    }
+    return sum;
+}
+
 struct OptDeleter {
     void operator()(nlopt_opt o) const { nlopt_destroy(o); }
 };
@@ -84,7 +133,10 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
                       double xtol = 1e-10, double ftol = 1e-15) {
         std::unique_ptr<nlopt_opt_s, OptDeleter> opt(nlopt_create(algorithm, 3));
         if (!opt) return NLOPT_OUT_OF_MEMORY;
-        nlopt_set_min_objective(opt.get(), gevNegativeLogLikelihood, &problem);
+        nlopt_set_min_objective(opt.get(),
+                                algorithm == NLOPT_LD_LBFGS ? gevNegativeLogLikelihoodWithGradient
+                                                            : gevNegativeLogLikelihood,
+                                &problem);
         nlopt_set_lower_bounds(opt.get(), lower.data());
         nlopt_set_upper_bounds(opt.get(), upper.data());
         nlopt_set_initial_step(opt.get(), steps.data());
@@ -95,10 +147,25 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     };
     double best = HUGE_VAL;
     const std::array<double, 3> first = theta;
-    // From a nearby start BOBYQA alone, where it converges, to 1e-7 in the standardised
-    // parameters (or 1e-12 of the likelihood): far below a replicate's sampling error.
+    auto atBound = [&] {
+        for (int i = 0; i < 3; ++i)
+            if (theta[i] - lower[i] < kAtBound || upper[i] - theta[i] < kAtBound) return true;
+        return false;
+    };
+    // From a nearby start, on a record of kShortRecord values or more, L-BFGS with the
+    // likelihood's gradient, where it converges inside the bounds, to 1e-7 in the
+    // standardised parameters: far below a replicate's sampling error. A shorter
+    // record's likelihood can have several maxima, one of them at the support's edge,
+    // and a replicate's optimum lies far from the data's: there, and where L-BFGS
+    // stops at a bound, BOBYQA alone, as far (or to 1e-12 of the likelihood); the full
+    // search where that fails too.
     bool searched = false;
-    if (nearby) {
+    if (nearby && values.size() >= static_cast<std::size_t>(kShortRecord)) {
+        const nlopt_result r = search(NLOPT_LD_LBFGS, {0.02, 0.02, 0.02}, best, 1e-7, 0);
+        searched = converged(r) && std::isfinite(best) && !atBound();
+        if (!searched) theta = first;
+    }
+    if (nearby && !searched) {
         const nlopt_result r = search(NLOPT_LN_BOBYQA, {0.02, 0.02, 0.02}, best, 1e-7, 1e-12);
         searched = converged(r) && std::isfinite(best);
         if (!searched) theta = first;
