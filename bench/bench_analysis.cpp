@@ -1,8 +1,8 @@
 // Benchmarks of the analysis core on data built in memory: the whole analysis of a
 // 500-value file, the reading of a 1000-line file, the extended analysis of a
 // 100-value and a 500-value file (the latter also with 2000 replicates on 1 and on 4
-// threads, beside a plain loop on as many), and the reading and reduction of a
-// sub-daily series.
+// threads, beside a plain loop on as many), the same with the catalogue's fits, each
+// catalogue entry alone, and the reading and reduction of a sub-daily series.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -182,6 +182,33 @@ BENCHMARK(BM_Extended500ValuesB2000Threads1)->Unit(benchmark::kMillisecond)->Use
 
 void BM_Extended500ValuesB2000Threads4(benchmark::State& state) { extendedOnThreads(state, 4); }
 BENCHMARK(BM_Extended500ValuesB2000Threads4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with every catalogue fit beside it, the three main methods' bootstrap and
+// the catalogue's on the same number of threads.
+void catalogueOnThreads(benchmark::State& state, unsigned threads) {
+    const auto analysed = orvalia::analyzeData(gumbelFile(500, kSeed));
+    if (!analysed.ok() || !analysed.value().complete()) {
+        state.SkipWithError("the generated file does not give all three methods");
+        return;
+    }
+    orvalia::ExtendedOptions options;
+    options.replicates = 2000;
+    options.threads = threads;
+    for (auto _ : state) {
+        auto extended = orvalia::analyzeExtended(analysed.value(), options);
+        auto catalogue = orvalia::analyzeCatalogue(analysed.value(), extended.value(),
+                                                   orvalia::catalogueOptions(options, threads));
+        benchmark::DoNotOptimize(extended);
+        benchmark::DoNotOptimize(catalogue);
+    }
+    state.SetItemsProcessed(state.iterations() * options.replicates);
+}
+
+void BM_Catalogue500ValuesB2000Threads1(benchmark::State& state) { catalogueOnThreads(state, 1); }
+BENCHMARK(BM_Catalogue500ValuesB2000Threads1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Catalogue500ValuesB2000Threads4(benchmark::State& state) { catalogueOnThreads(state, 4); }
+BENCHMARK(BM_Catalogue500ValuesB2000Threads4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the machine gives to 4 threads at the moment, interleaved with the rows above: 100
 // million square roots summed, split evenly over the threads.

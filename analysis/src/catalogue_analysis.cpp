@@ -172,8 +172,8 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
             fit.figures->fitWarnings = estimate.value().warnings;
             if (wanted(entry)) {
                 boot.push_back(i);
-                observed.push_back(exactStatistics(entry, fit.figures->parameters, sorted,
-                                                   probabilities, scores));
+                observed.push_back(
+                    exactStatistics(entry, fit.figures->parameters, sorted, probabilities, scores));
             }
         }
         all.push_back(std::move(fit));

@@ -58,8 +58,7 @@ CatalogueStatistics fromTails(const std::vector<double>& sorted, Tails tails) {
 }
 
 // The quantiles ξ + α·g(w, k) of a family in Hosking's form at its variables w.
-void hoskingQuantiles(const Parameters& p, const std::vector<double>& w,
-                      std::vector<double>& out) {
+void hoskingQuantiles(const Parameters& p, const std::vector<double>& w, std::vector<double>& out) {
     out.resize(w.size());
     for (std::size_t i = 0; i < w.size(); ++i) out[i] = p[0] + p[1] * hoskingG(w[i], p[2]);
 }
@@ -77,14 +76,14 @@ CatalogueStatistics exactStatistics(const CatalogueEntry& entry, const Parameter
                                     const std::vector<double>& sorted,
                                     const std::vector<double>& probabilities,
                                     std::vector<double>& scores) {
-    CatalogueStatistics st = fromTails(sorted, [&](double x, double& f, double& logF,
-                                                   double& logS) {
-        // 1 − F keeps its digits below the median; above it the entry's own survival.
-        f = entry.cdf(p, x);
-        const double s = f < 0.5 ? 1 - f : entry.survival(p, x);
-        logF = std::log(f);
-        logS = std::log(s);
-    });
+    CatalogueStatistics st =
+        fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+            // 1 − F keeps its digits below the median; above it the entry's own survival.
+            f = entry.cdf(p, x);
+            const double s = f < 0.5 ? 1 - f : entry.survival(p, x);
+            logF = std::log(f);
+            logS = std::log(s);
+        });
     const int n = static_cast<int>(sorted.size());
     scores.resize(n);
     for (int i = 0; i < n; ++i) scores[i] = entry.quantile(p, probabilities[i]);
@@ -128,13 +127,22 @@ EntryReplicates::EntryReplicates(const CatalogueEntry& entry, const Parameters& 
 void EntryReplicates::want(Variates& v) const {
     switch (family_) {
         case Family::Gev:
-        case Family::Ev1: v.gumbelWanted = true; break;
-        case Family::Glo: v.logisticWanted = true; break;
+        case Family::Ev1:
+            v.gumbelWanted = true;
+            break;
+        case Family::Glo:
+            v.logisticWanted = true;
+            break;
         case Family::Gno:
-        case Family::Pe3: v.normalWanted = true; break;
+        case Family::Pe3:
+            v.normalWanted = true;
+            break;
         case Family::Gpa:
-        case Family::Wei: v.exponentialWanted = true; break;
-        case Family::Other: break;
+        case Family::Wei:
+            v.exponentialWanted = true;
+            break;
+        case Family::Other:
+            break;
     }
 }
 
@@ -144,10 +152,18 @@ bool EntryReplicates::draw(const std::vector<double>& u, const Variates& v,
     const std::size_t n = u.size();
     values.resize(n);
     switch (family_) {
-        case Family::Gev: hoskingQuantiles(p, v.gumbel, values); break;
-        case Family::Glo: hoskingQuantiles(p, v.logistic, values); break;
-        case Family::Gno: hoskingQuantiles(p, v.normal, values); break;
-        case Family::Gpa: hoskingQuantiles(p, v.exponential, values); break;
+        case Family::Gev:
+            hoskingQuantiles(p, v.gumbel, values);
+            break;
+        case Family::Glo:
+            hoskingQuantiles(p, v.logistic, values);
+            break;
+        case Family::Gno:
+            hoskingQuantiles(p, v.normal, values);
+            break;
+        case Family::Gpa:
+            hoskingQuantiles(p, v.exponential, values);
+            break;
         case Family::Ev1:
             for (std::size_t i = 0; i < n; ++i) values[i] = p[0] + v.gumbel[i] * p[1];
             break;
@@ -176,16 +192,22 @@ Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>&
         return entry_->refit ? entry_->refit(s, fitted_) : entry_->fit(s);
     }
     if (values.size() < 4)
-        return FitUnavailable{FitUnavailable::Reason::TooFewValues,
-                              static_cast<double>(values.size()), kGumbel, {}};
+        return FitUnavailable{
+            FitUnavailable::Reason::TooFewValues, static_cast<double>(values.size()), kGumbel, {}};
     const LMoments m = sampleLMomentsOfSorted(values);
     switch (family_) {
-        case Family::Gev: return hoskingFit(fitGevLMoments(m));
-        case Family::Glo: return hoskingFit(fitGloLMoments(m));
-        case Family::Gno: return hoskingFit(fitGnoLMoments(m));
-        case Family::Pe3: return hoskingFit(fitPe3LMoments(m));
-        case Family::Gpa: return hoskingFit(fitGpaLMoments(m));
-        case Family::Wei: return hoskingFit(fitWeiLMoments(m));
+        case Family::Gev:
+            return hoskingFit(fitGevLMoments(m));
+        case Family::Glo:
+            return hoskingFit(fitGloLMoments(m));
+        case Family::Gno:
+            return hoskingFit(fitGnoLMoments(m));
+        case Family::Pe3:
+            return hoskingFit(fitPe3LMoments(m));
+        case Family::Gpa:
+            return hoskingFit(fitGpaLMoments(m));
+        case Family::Wei:
+            return hoskingFit(fitWeiLMoments(m));
         case Family::Ev1: {
             const auto d = fitEv1LMoments(m);
             if (!d) return d.error();
@@ -193,7 +215,8 @@ Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>&
                 {d.value().location(), d.value().scale(), std::numeric_limits<double>::quiet_NaN()},
                 {}};
         }
-        case Family::Other: break;
+        case Family::Other:
+            break;
     }
     return entry_->fit(sampleOf(values));
 }
@@ -302,7 +325,8 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
             }
             break;
         }
-        case Family::Other: return exactStatistics(*entry_, q, sorted, *probabilities_, scores);
+        case Family::Other:
+            return exactStatistics(*entry_, q, sorted, *probabilities_, scores);
     }
     st.ppcc = correlation(sorted, scores);
     return st;

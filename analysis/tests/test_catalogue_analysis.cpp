@@ -148,28 +148,39 @@ TEST(CatalogueAnalysis, RankedByAicAcrossTheWholeCatalogue) {
 
 // A replicate's GEV maximum likelihood, searched from the data's own optimum, finds
 // the optimum the full search from its L-moment fit finds.
+// A replicate's search from the data's own fit ends where the full search from its
+// L-moment fit does, on a record of 52 values and on one of 100 (where the
+// likelihood's gradient leads the search).
 TEST(CatalogueAnalysis, GevMlFromANearbyStartFindsTheSameOptimum) {
-    const AnalysisResult r = example("caudales-rio.txt");
-    const GevDistribution data =
-        fitGevMl(r.sample.values, fitGevLMoments(sampleLMoments(r.sample.values)).value())
-            .value()
-            .distribution;
-    const CatalogueEntry& entry = *findCatalogueEntry("gev-ml");
-    const Parameters p = {data.location(), data.scale(), data.shape()};
-    std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> uniform(0.001, 0.999);
-    for (int replicate = 0; replicate < 20; ++replicate) {
-        std::vector<double> values;
-        for (int i = 0; i < r.stats.count; ++i) values.push_back(entry.quantile(p, uniform(rng)));
-        const auto full = fitGevMl(values, fitGevLMoments(sampleLMoments(values)).value());
-        const auto nearby = fitGevMl(values, data, true);
-        ASSERT_TRUE(full && nearby) << replicate;
-        EXPECT_NEAR(nearby.value().logLikelihood, full.value().logLikelihood, 1e-7) << replicate;
-        const GevDistribution& a = nearby.value().distribution;
-        const GevDistribution& b = full.value().distribution;
-        EXPECT_NEAR(a.location(), b.location(), 1e-5 * b.scale()) << replicate;
-        EXPECT_NEAR(a.scale(), b.scale(), 1e-5 * b.scale()) << replicate;
-        EXPECT_NEAR(a.shape(), b.shape(), 1e-5) << replicate;
+    const std::string nile = std::string(ORVALIA_EXAMPLES_DIR) + "/../cli/tests/data/nile.txt";
+    for (const std::string& path :
+         {std::string(ORVALIA_EXAMPLES_DIR) + "/caudales-rio.txt", nile}) {
+        const auto analysed = analyzeFile(path);
+        ASSERT_TRUE(analysed) << path;
+        const AnalysisResult& r = analysed.value();
+        const GevDistribution data =
+            fitGevMl(r.sample.values, fitGevLMoments(sampleLMoments(r.sample.values)).value())
+                .value()
+                .distribution;
+        const CatalogueEntry& entry = *findCatalogueEntry("gev-ml");
+        const Parameters p = {data.location(), data.scale(), data.shape()};
+        std::mt19937_64 rng(7);
+        std::uniform_real_distribution<double> uniform(0.001, 0.999);
+        for (int replicate = 0; replicate < 100; ++replicate) {
+            std::vector<double> values;
+            for (int i = 0; i < r.stats.count; ++i)
+                values.push_back(entry.quantile(p, uniform(rng)));
+            const auto full = fitGevMl(values, fitGevLMoments(sampleLMoments(values)).value());
+            const auto nearby = fitGevMl(values, data, true);
+            ASSERT_TRUE(full && nearby) << path << " " << replicate;
+            EXPECT_NEAR(nearby.value().logLikelihood, full.value().logLikelihood, 1e-7)
+                << path << " " << replicate;
+            const GevDistribution& a = nearby.value().distribution;
+            const GevDistribution& b = full.value().distribution;
+            EXPECT_NEAR(a.location(), b.location(), 1e-5 * b.scale()) << path << " " << replicate;
+            EXPECT_NEAR(a.scale(), b.scale(), 1e-5 * b.scale()) << path << " " << replicate;
+            EXPECT_NEAR(a.shape(), b.shape(), 1e-5) << path << " " << replicate;
+        }
     }
 }
 
