@@ -11,6 +11,7 @@
 #include "orvalia/lmoment_fits.h"
 #include "orvalia/lmoments.h"
 #include "pearson3.h"
+#include "solve.h"
 
 namespace orvalia::detail {
 
@@ -35,6 +36,7 @@ Family familyOf(const CatalogueEntry& entry) {
     if (std::strcmp(d, "pe3") == 0) return Family::Pe3;
     if (std::strcmp(d, "gpa") == 0) return Family::Gpa;
     if (std::strcmp(d, "wei") == 0) return Family::Wei;
+    if (std::strcmp(d, "sqrtet") == 0) return Family::SqrtEt;
     return Family::Other;
 }
 
@@ -70,7 +72,66 @@ Result<CatalogueFit, FitUnavailable> hoskingFit(const Result<D, FitUnavailable>&
     return CatalogueFit{{d.location(), d.scale(), d.shape()}, {}};
 }
 
+constexpr double kRootStep = 1.0 / 128;
+
+// The SQRT-ET published quantiles t²/α at Gumbel variates w (level −w − ln κ).
+void sqrtEtQuantiles(const SqrtEtPublishedRoot& root, const Parameters& p,
+                     const std::vector<double>& w, std::vector<double>& out) {
+    out.resize(w.size());
+    const double logKappa = std::log(p[0]);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = root(-w[i] - logKappa);
+        out[i] = t * t / p[1];
+    }
+}
+
 }  // namespace
+
+double SqrtEtPublishedRoot::exact(double level) {
+    if (!(level < 0)) return std::isnan(level) ? level : 0;
+    // ln(1 + t) − t falls from 0 with slope −t/(1 + t); near 0 it is −t²/2 + t³/3 − …,
+    // summed as a series there, where the difference would lose its digits.
+    auto h = [level](double t) {
+        double value = 0;
+        if (t < 0.1) {
+            double power = t * t;
+            for (int j = 2; j <= 17; ++j) {
+                value += (j % 2 == 0 ? -power : power) / j;
+                power *= t;
+            }
+        } else {
+            value = std::log1p(t) - t;
+        }
+        return std::make_pair(value - level, -t / (1 + t));
+    };
+    const double s = std::sqrt(-level);
+    double high = 2 * s + 2 * s * s;
+    while (!(h(high).first < 0)) high *= 2;
+    const double guess = s < 1 ? std::sqrt(2.0) * s : -level + std::log1p(-level);
+    return newtonInBracket(h, std::clamp(guess, 0.0, high), 0.0, high);
+}
+
+SqrtEtPublishedRoot::SqrtEtPublishedRoot()
+    : table_([] {
+          const int steps = static_cast<int>(kReach / kRootStep);
+          std::vector<double> t(steps + 1), slope(steps + 1);
+          t[0] = 0;
+          slope[0] = std::sqrt(2.0);  // t ≈ √2·s near 0
+          for (int i = 1; i <= steps; ++i) {
+              const double s = i * kRootStep;
+              t[i] = exact(-s * s);
+              // From ln(1 + t) − t = −s²: dt/ds = 2s(1 + t)/t.
+              slope[i] = 2 * s * (1 + t[i]) / t[i];
+          }
+          return boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>>(
+              std::move(t), std::move(slope), 0.0, kRootStep);
+      }()) {}
+
+double SqrtEtPublishedRoot::operator()(double level) const {
+    if (!(level < 0)) return std::isnan(level) ? level : 0;
+    const double s = std::sqrt(-level);
+    return s < kReach ? table_(s) : exact(level);
+}
 
 CatalogueStatistics exactStatistics(const CatalogueEntry& entry, const Parameters& p,
                                     const std::vector<double>& sorted,
@@ -118,6 +179,7 @@ EntryReplicates::EntryReplicates(const CatalogueEntry& entry, const Parameters& 
       lmoments_(std::strcmp(entry.estimator, "lmoments") == 0),
       fitted_(fitted),
       probabilities_(&probabilities) {
+    if (family_ == Family::SqrtEt) sqrtEtRoot_.emplace();
     if (family_ == Family::Pe3) {
         if (inTables(fitted[2])) pe3Draws_.emplace(fitted[2]);
         pe3Scores_ = std::make_unique<FrequencyFactorsBySkew>(probabilities);
@@ -128,6 +190,7 @@ void EntryReplicates::want(Variates& v) const {
     switch (family_) {
         case Family::Gev:
         case Family::Ev1:
+        case Family::SqrtEt:
             v.gumbelWanted = true;
             break;
         case Family::Glo:
@@ -170,6 +233,9 @@ bool EntryReplicates::draw(const std::vector<double>& u, const Variates& v,
         case Family::Wei:
             for (std::size_t i = 0; i < n; ++i)
                 values[i] = p[0] + p[1] * std::pow(v.exponential[i], 1 / p[2]);
+            break;
+        case Family::SqrtEt:
+            sqrtEtQuantiles(*sqrtEtRoot_, p, v.gumbel, values);
             break;
         case Family::Pe3:
             if (pe3Draws_) {
@@ -215,6 +281,7 @@ Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>&
                 {d.value().location(), d.value().scale(), std::numeric_limits<double>::quiet_NaN()},
                 {}};
         }
+        case Family::SqrtEt:
         case Family::Other:
             break;
     }
@@ -305,6 +372,25 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
             scores.resize(sorted.size());
             for (std::size_t i = 0; i < sorted.size(); ++i)
                 scores[i] = xi + alpha * std::pow(plotting.exponential[i], 1 / delta);
+            break;
+        }
+        case Family::SqrtEt: {
+            const double kappa = q[0];
+            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+                if (x < 0) {
+                    f = 0;
+                    logF = -kInf;
+                    logS = 0;
+                    return;
+                }
+                // −ln F = κ(1 + t)e^(−t), t = √(αx).
+                const double t = std::sqrt(alpha * x);
+                const double m = kappa * (1 + t) * std::exp(-t);
+                f = std::exp(-m);
+                logF = -m;
+                logS = f < 0.5 ? std::log1p(-f) : std::log(-std::expm1(-m));
+            });
+            sqrtEtQuantiles(*sqrtEtRoot_, q, plotting.gumbel, scores);
             break;
         }
         case Family::Pe3: {

@@ -9,9 +9,10 @@
 // of the entries' own quantile functions. The Pearson III entry draws through a
 // table of its frequency factor by normal score and takes its probability-plot
 // scores from a table of frequency factors by skew (both within 1e-7 of the exact
-// factors). The fit statistics come from each family's CDF and the logarithms of
-// both tails computed together in closed form. Entries with no family here (the
-// SQRT-ET forms) go through their own quantile, CDF and survival functions.
+// factors); the published SQRT-ET form's through a table of its root by level (within
+// 1e-9). The fit statistics come from each family's CDF and the logarithms of both
+// tails computed together in closed form. Entries with no family here go through
+// their own quantile, CDF and survival functions.
 #pragma once
 
 #include <memory>
@@ -50,6 +51,22 @@ struct Variates {
     void fill(const std::vector<double>& p);
 };
 
+// The published SQRT-ET quantile in the variable t = √(αx): the root t ≥ 0 of
+// ln(1 + t) − t = level, with level = ln(−ln p) − ln κ; 0 for a level at or above 0
+// (p at or below F(0) = e^(−κ)). The root is a smooth function of s = √(−level), so it
+// is interpolated in s (cubic Hermite of exact roots and slopes at steps of 1/128) up to
+// s = kReach, and found exactly beyond.
+class SqrtEtPublishedRoot {
+public:
+    static constexpr double kReach = 8;
+    SqrtEtPublishedRoot();
+    double operator()(double level) const;
+    static double exact(double level);
+
+private:
+    boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> table_;
+};
+
 // One bootstrapped entry, at the parameters of the data's own fit. Its functions
 // may be called from several threads at once.
 class EntryReplicates {
@@ -75,7 +92,7 @@ public:
     CatalogueStatistics statistics(const Parameters& q, const std::vector<double>& sorted,
                                    const Variates& plotting, std::vector<double>& scores) const;
 
-    enum class Family { Gev, Ev1, Glo, Gno, Pe3, Gpa, Wei, Other };
+    enum class Family { Gev, Ev1, Glo, Gno, Pe3, Gpa, Wei, SqrtEt, Other };
 
 private:
     const CatalogueEntry* entry_;
@@ -84,6 +101,7 @@ private:
     Parameters fitted_;
     const std::vector<double>* probabilities_;
     std::optional<Pearson3ByNormalScore> pe3Draws_;
+    std::optional<SqrtEtPublishedRoot> sqrtEtRoot_;
     std::unique_ptr<FrequencyFactorsBySkew> pe3Scores_;
 };
 

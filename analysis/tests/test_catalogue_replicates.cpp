@@ -45,9 +45,10 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                 quick.want(plotting);
                 plotting.fill(probabilities);
                 detail::Variates variates = plotting;
-                // The Pearson III draws and scores come from tables; the others are the
-                // entries' own formulas.
-                const double tolerance = std::string(entry.distribution) == "pe3" ? 1e-7 : 1e-13;
+                // The Pearson III and SQRT-ET draws and scores come from tables; the
+                // others are the entries' own formulas.
+                const std::string family = entry.distribution;
+                const double tolerance = family == "pe3" || family == "sqrtet" ? 1e-7 : 1e-13;
                 const std::string where = std::string(name) + " " + entry.key;
 
                 // The data themselves (an observation outside a fitted range included),
@@ -91,6 +92,25 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
             }
         }
     }
+}
+
+// The root of the published SQRT-ET quantile by its table, at levels between and on
+// the nodes, near 0 (where the root behaves as √(−2·level)), up to the table's reach and
+// beyond it, and at and above 0 (the mass at 0).
+TEST(CatalogueReplicates, SqrtEtRootByItsTableIsWithinItsTolerance) {
+    const detail::SqrtEtPublishedRoot root;
+    double worst = 0;
+    for (double s = 1e-6; s < 9; s = s < 0.01 ? s * 1.7 : s + 0.00731) {
+        const double level = -s * s;
+        const double exact = detail::SqrtEtPublishedRoot::exact(level);
+        // The root itself solves ln(1 + t) − t = level.
+        ASSERT_NEAR(std::log1p(exact) - exact, level, 1e-13 * std::max(1.0, -level)) << level;
+        worst = std::max(worst, std::fabs(root(level) - exact) / std::max(exact, 1e-300));
+    }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_EQ(root(0), 0);
+    EXPECT_EQ(root(0.5), 0);
+    EXPECT_TRUE(std::isnan(root(std::nan(""))));
 }
 
 }  // namespace
