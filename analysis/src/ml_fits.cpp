@@ -13,6 +13,7 @@
 #include <numeric>
 
 #include "math_policy.h"
+#include "solve.h"
 #include "orvalia/likelihood.h"
 
 namespace orvalia {
@@ -193,7 +194,8 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
 }
 
 Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
-                                                           const GumbelDistribution&) {
+                                                           const GumbelDistribution& start,
+                                                           bool nearby) {
     if (values.size() < 2)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
     const double n = static_cast<double>(values.size());
@@ -221,11 +223,33 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
     const double span = *hi - low;
     if (!(score(span * 1e-6) < 0) || !(score(span * 10) > 0))
         return unavailable(Reason::NoConvergence);
-    std::uintmax_t iterations = 200;
-    const auto root = boost::math::tools::toms748_solve(
-        score, span * 1e-6, span * 10, boost::math::tools::eps_tolerance<double>(50), iterations);
-    if (iterations >= 200) return unavailable(Reason::NoConvergence);
-    const double a = (root.first + root.second) / 2;
+    double a = 0;
+    if (nearby) {
+        // The score and its derivative 1 + (Σx²e/Σe − (Σxe/Σe)²)/α², x from the smallest.
+        auto scoreAndSlope = [&](double alpha) {
+            double sumE = 0, sumXE = 0, sumXXE = 0;
+            for (double x : values) {
+                const double d = x - low;
+                const double e = std::exp(-d / alpha);
+                sumE += e;
+                sumXE += d * e;
+                sumXXE += d * d * e;
+            }
+            const double m = sumXE / sumE;
+            return std::make_pair(alpha - mean + m + low,
+                                  1 + (sumXXE / sumE - m * m) / (alpha * alpha));
+        };
+        a = detail::newtonInBracket(scoreAndSlope,
+                                    std::clamp(start.scale(), span * 1e-6, span * 10), span * 1e-6,
+                                    span * 10);
+    } else {
+        std::uintmax_t iterations = 200;
+        const auto root = boost::math::tools::toms748_solve(
+            score, span * 1e-6, span * 10, boost::math::tools::eps_tolerance<double>(50),
+            iterations);
+        if (iterations >= 200) return unavailable(Reason::NoConvergence);
+        a = (root.first + root.second) / 2;
+    }
     double sumE = 0;
     weighted(a, sumE);
     const auto d = GumbelDistribution::make(low - a * std::log(sumE / n), a);
