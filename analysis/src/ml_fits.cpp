@@ -144,6 +144,9 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
         nlopt_set_xtol_abs1(opt.get(), xtol);
         nlopt_set_ftol_rel(opt.get(), ftol);
         nlopt_set_maxeval(opt.get(), 20000);
+        // L-BFGS keeps as many past steps as there are parameters (its default sizes
+        // and clears a work array far larger than three parameters need).
+        if (algorithm == NLOPT_LD_LBFGS) nlopt_set_vector_storage(opt.get(), 3);
         return nlopt_optimize(opt.get(), theta.data(), &best);
     };
     double best = HUGE_VAL;
