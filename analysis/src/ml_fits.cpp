@@ -13,8 +13,8 @@
 #include <numeric>
 
 #include "math_policy.h"
-#include "solve.h"
 #include "orvalia/likelihood.h"
+#include "solve.h"
 
 namespace orvalia {
 
@@ -23,6 +23,8 @@ namespace {
 using Reason = FitUnavailable::Reason;
 
 FitUnavailable unavailable(Reason reason, double value = 0) { return {reason, value, kGumbel, {}}; }
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Bounds of the standardised GEV search: location and log-scale in units of the start.
 constexpr double kLocationBound = 50;
@@ -301,14 +303,58 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         }
         return std::isfinite(bestValue) && bestStep > 0 && bestStep < count;
     };
-    if (!(nearby && scan(8, 1)) && !scan(64, 8)) return unavailable(Reason::NoConvergence);
-    const double step = 2 * reach / steps;
-    const double from = centre - reach + (bestStep - 1) * step;
-    std::uintmax_t iterations = 200;
-    const auto found = boost::math::tools::brent_find_minima(
-        profile, from, from + 2 * step, std::numeric_limits<double>::digits / 2, iterations);
-    if (iterations >= 200) return unavailable(Reason::NoConvergence);
-    const double alpha = std::exp(found.first);
+    // From a nearby start, where the profile's slope rises through 0 within e^±1 of its
+    // α and the minimum it leads to lies below the profile at both ends, the root of the
+    // slope by Newton's method; with λ = ln α, dt/dλ = t/2, H = Σ(1 + t)e^(−t),
+    // A = ½Σt²e^(−t), T = Σt and B = ¼Σ(2t² − t³)e^(−t), the slope is −(n·A/H + n − T/2)
+    // and its derivative −(n·(B·H + A²)/H² − T/4). Elsewhere the scan and Brent's method.
+    struct Profile {
+        double value, slope, curvature;
+    };
+    auto profileAndSlope = [&](double logAlpha) {
+        const double alpha = std::exp(logAlpha);
+        double h = 0, a = 0, t = 0, b = 0;
+        for (double x : values) {
+            const double ti = std::sqrt(alpha * x);
+            const double e = std::exp(-ti);
+            h += (1 + ti) * e;
+            a += ti * ti * e;
+            b += (2 - ti) * ti * ti * e;
+            t += ti;
+        }
+        a /= 2;
+        b /= 4;
+        return Profile{-(n * std::log(n / h) + n * std::log(alpha / 2) - t - n),
+                       -(n * a / h + n - t / 2), -(n * (b * h + a * a) / (h * h) - t / 4)};
+    };
+    double logAlpha = kNaN;
+    if (nearby) {
+        const double low = centre - 1, high = centre + 1;
+        const Profile atLow = profileAndSlope(low);
+        const Profile atHigh = profileAndSlope(high);
+        if (atLow.slope < 0 && atHigh.slope > 0 && std::isfinite(atLow.value) &&
+            std::isfinite(atHigh.value)) {
+            const double root = detail::newtonInBracket(
+                [&](double l) {
+                    const Profile p = profileAndSlope(l);
+                    return std::make_pair(p.slope, p.curvature);
+                },
+                centre, low, high);
+            const double at = profileAndSlope(root).value;
+            if (at < atLow.value && at < atHigh.value) logAlpha = root;
+        }
+    }
+    if (std::isnan(logAlpha)) {
+        if (!(nearby && scan(8, 1)) && !scan(64, 8)) return unavailable(Reason::NoConvergence);
+        const double step = 2 * reach / steps;
+        const double from = centre - reach + (bestStep - 1) * step;
+        std::uintmax_t iterations = 200;
+        const auto found = boost::math::tools::brent_find_minima(
+            profile, from, from + 2 * step, std::numeric_limits<double>::digits / 2, iterations);
+        if (iterations >= 200) return unavailable(Reason::NoConvergence);
+        logAlpha = found.first;
+    }
+    const double alpha = std::exp(logAlpha);
     double h = 0;
     for (double x : values) {
         const double ti = std::sqrt(alpha * x);

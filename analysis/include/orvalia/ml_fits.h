@@ -46,7 +46,7 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
 // κ = n / Σ(1 + t_i)e^(−t_i), t_i = √(αx_i); the profile likelihood of ln α is then
 // maximised by Brent's method. All values must be positive.
 // A nearby start (a bootstrap replicate's, from the data's own fit) first looks for the
-// basin within e^±1 of its α.
+// basin within e^±1 of its α, where the profile's slope is solved by Newton's method.
 Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
     const std::vector<double>& values, const SqrtEtPublishedDistribution& start,
     bool nearby = false);
