@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <random>
 
 #include "bootstrap.h"
@@ -151,33 +152,39 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
         detail::plottingProbabilities(n, plottingPositionConstant(o.plottingPosition));
 
     // Every entry is fitted, wanted or not, so that the ranking is across the whole
-    // catalogue; only the wanted ones are bootstrapped.
-    std::vector<CatalogueFitResult> all;
-    std::vector<std::size_t> boot;  // indices into all of the entries to bootstrap
-    std::vector<CatalogueStatistics> observed;
-    std::vector<double> scores;
-    for (std::size_t i = 0; i < catalogue().size(); ++i) {
+    // catalogue; only the wanted ones are bootstrapped. The entries are fitted on the
+    // pool's threads, each into its own place.
+    ThreadPool pool(o.threads);
+    std::vector<CatalogueFitResult> all(catalogue().size());
+    std::vector<std::optional<CatalogueStatistics>> statisticsOf(catalogue().size());
+    pool.parallelFor(catalogue().size(), [&](std::size_t i, unsigned) {
         const CatalogueEntry& entry = catalogue()[i];
         if (i < kMethodCount) {
-            all.push_back(mainFit(entry, Method(i), r, e, sorted));
-            continue;
+            all[i] = mainFit(entry, Method(i), r, e, sorted);
+            return;
         }
-        CatalogueFitResult fit;
+        CatalogueFitResult& fit = all[i];
         fit.entry = &entry;
         const auto estimate = entry.fit(r.sample);
         if (!estimate) {
             fit.unavailable = estimate.error();
-        } else {
-            fit.figures = pointFigures(entry, estimate.value().parameters, sorted);
-            fit.figures->fitWarnings = estimate.value().warnings;
-            if (wanted(entry)) {
-                boot.push_back(i);
-                observed.push_back(
-                    exactStatistics(entry, fit.figures->parameters, sorted, probabilities, scores));
-            }
+            return;
         }
-        all.push_back(std::move(fit));
-    }
+        fit.figures = pointFigures(entry, estimate.value().parameters, sorted);
+        fit.figures->fitWarnings = estimate.value().warnings;
+        if (wanted(entry)) {
+            std::vector<double> scores;
+            statisticsOf[i] =
+                exactStatistics(entry, fit.figures->parameters, sorted, probabilities, scores);
+        }
+    });
+    std::vector<std::size_t> boot;  // indices into all of the entries to bootstrap
+    std::vector<CatalogueStatistics> observed;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (statisticsOf[i]) {
+            boot.push_back(i);
+            observed.push_back(*statisticsOf[i]);
+        }
     rankByAic(all);
 
     // The bootstrap: replicate b from the draws b·(n + 1) onwards of the stream, its
@@ -198,7 +205,6 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
             entries.back().want(plotting);
         }
         plotting.fill(probabilities);
-        ThreadPool pool(o.threads);
         pool.parallelForBlocks(
             static_cast<std::size_t>(total), 4, [&](std::size_t begin, std::size_t end, unsigned) {
                 std::mt19937_64 rng(o.seed);
