@@ -1,8 +1,8 @@
 // Benchmarks of the analysis core on data built in memory: the whole analysis of a
 // 500-value file, the reading of a 1000-line file, the extended analysis of a
 // 100-value and a 500-value file (the latter also with 2000 replicates on 1 and on 4
-// threads, beside a plain loop on as many), and the reading and reduction of a
-// sub-daily series.
+// threads, beside a plain loop on as many), the same with the catalogue's fits, each
+// catalogue entry alone, and the reading and reduction of a sub-daily series.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -183,6 +183,33 @@ BENCHMARK(BM_Extended500ValuesB2000Threads1)->Unit(benchmark::kMillisecond)->Use
 void BM_Extended500ValuesB2000Threads4(benchmark::State& state) { extendedOnThreads(state, 4); }
 BENCHMARK(BM_Extended500ValuesB2000Threads4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same with every catalogue fit beside it, the three main methods' bootstrap and
+// the catalogue's on the same number of threads.
+void catalogueOnThreads(benchmark::State& state, unsigned threads) {
+    const auto analysed = orvalia::analyzeData(gumbelFile(500, kSeed));
+    if (!analysed.ok() || !analysed.value().complete()) {
+        state.SkipWithError("the generated file does not give all three methods");
+        return;
+    }
+    orvalia::ExtendedOptions options;
+    options.replicates = 2000;
+    options.threads = threads;
+    for (auto _ : state) {
+        auto extended = orvalia::analyzeExtended(analysed.value(), options);
+        auto catalogue = orvalia::analyzeCatalogue(analysed.value(), extended.value(),
+                                                   orvalia::catalogueOptions(options, threads));
+        benchmark::DoNotOptimize(extended);
+        benchmark::DoNotOptimize(catalogue);
+    }
+    state.SetItemsProcessed(state.iterations() * options.replicates);
+}
+
+void BM_Catalogue500ValuesB2000Threads1(benchmark::State& state) { catalogueOnThreads(state, 1); }
+BENCHMARK(BM_Catalogue500ValuesB2000Threads1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Catalogue500ValuesB2000Threads4(benchmark::State& state) { catalogueOnThreads(state, 4); }
+BENCHMARK(BM_Catalogue500ValuesB2000Threads4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // What the machine gives to 4 threads at the moment, interleaved with the rows above: 100
 // million square roots summed, split evenly over the threads.
 void squareRootsOnThreads(benchmark::State& state, int threads) {
@@ -212,6 +239,32 @@ BENCHMARK(BM_Catalogue100Values)->Unit(benchmark::kMillisecond);
 
 void BM_Catalogue500Values(benchmark::State& state) { extendedAnalysis(state, 500, true); }
 BENCHMARK(BM_Catalogue500Values)->Unit(benchmark::kMillisecond);
+
+// The catalogue's share entry by entry: analyzeCatalogue of the one entry numbered by
+// the argument (its place in the catalogue), 500 values, 1000 replicates, one thread,
+// after an extended analysis that is not timed.
+void BM_CatalogueEntry500Values(benchmark::State& state) {
+    const auto analysed = orvalia::analyzeData(gumbelFile(500, kSeed));
+    if (!analysed.ok() || !analysed.value().complete()) {
+        state.SkipWithError("the generated file does not give all three methods");
+        return;
+    }
+    orvalia::ExtendedOptions options;
+    options.replicates = 1000;
+    const auto extended = orvalia::analyzeExtended(analysed.value(), options);
+    orvalia::CatalogueOptions catalogueOptions = orvalia::catalogueOptions(options, 1);
+    const auto& entry = orvalia::catalogue()[static_cast<std::size_t>(state.range(0))];
+    catalogueOptions.keys = {entry.key};
+    state.SetLabel(entry.key);
+    for (auto _ : state) {
+        auto catalogue =
+            orvalia::analyzeCatalogue(analysed.value(), extended.value(), catalogueOptions);
+        benchmark::DoNotOptimize(catalogue);
+    }
+}
+BENCHMARK(BM_CatalogueEntry500Values)
+    ->DenseRange(orvalia::kMethodCount, orvalia::kCatalogueSize - 1)
+    ->Unit(benchmark::kMillisecond);
 
 // 100 hydrological years of 15-minute values, as agencies publish them: some 3.5
 // million lines "1900-10-01 00:15;23.457" under a header, 84 MB.

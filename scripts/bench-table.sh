@@ -14,7 +14,9 @@
 #   std::from_chars parse of the same bytes (Google Benchmark, interleaved);
 # - the extended analysis of 500 values with 2000 replicates, its bootstrap on 4 threads
 #   against 1 thread, on the same 4 cores (BENCH_CPUS), beside a plain loop of square
-#   roots on 4 threads against 1 in the same interleaved run;
+#   roots on 4 threads against 1 in the same interleaved run; the same with every
+#   catalogue fit beside it, 4 threads against 1; and on one thread, 1000 replicates,
+#   the extended analysis with the whole catalogue against the three methods alone;
 # - the extended analysis of the three main methods on one thread, per replicate (n = 500
 #   and 100, B = 1000), against a plain loop of the same draws, refits and statistics
 #   (orvalia-bench-replicate, Google Benchmark, interleaved), and the cost of one more
@@ -114,7 +116,8 @@ pinned "$benchmark" --benchmark_filter='AnalyzeData(500|40)Values|FromChars(500|
 # The extended analysis of 500 values, 2000 replicates, its bootstrap on 4 threads
 # against 1 thread, both given the same 4 cores (Google Benchmark, wall time), and
 # interleaved with them a plain loop on 1 and on 4 threads: what the cores gave.
-taskset -c "$cpus" "$benchmark" --benchmark_filter='Extended500ValuesB2000Threads|SquareRootsThreads' \
+taskset -c "$cpus" "$benchmark" \
+  --benchmark_filter='(Extended|Catalogue)500ValuesB2000Threads|SquareRootsThreads' \
   --benchmark_repetitions="${REPETITIONS:-10}" --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/extended"
 
@@ -123,6 +126,11 @@ taskset -c "$cpus" "$benchmark" --benchmark_filter='Extended500ValuesB2000Thread
 pinned "$replicate" --benchmark_repetitions="${REPETITIONS:-10}" \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null >"$work/replicate"
+# The extended analysis with every catalogue fit against the three main methods alone,
+# on one thread, 1000 replicates.
+pinned "$benchmark" --benchmark_filter='^BM_(Extended|Catalogue)(100|500)Values$' \
+  --benchmark_repetitions="${REPETITIONS:-10}" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/catalogue"
 
 # The window, when it was built.
 if [ -x "$window" ] && [ -x "$bare" ]; then
@@ -195,6 +203,14 @@ ms() { [ -n "$1" ] && awk -v t="$1" 'BEGIN { print t / 1000 }'; }
 row "análisis extendido, 500 valores, B = 2000, 4 hilos frente a 1 (4 núcleos)" \
   "$(ms "$(gbench BM_Extended500ValuesB2000Threads4/real_time "$work/extended")")" \
   "$(ms "$(gbench BM_Extended500ValuesB2000Threads1/real_time "$work/extended")")" ms 0.30
+row "análisis extendido con todo el catálogo, 500 valores, B = 2000, 4 hilos frente a 1 (4 núcleos)" \
+  "$(ms "$(gbench BM_Catalogue500ValuesB2000Threads4/real_time "$work/extended")")" \
+  "$(ms "$(gbench BM_Catalogue500ValuesB2000Threads1/real_time "$work/extended")")" ms 0.30
+row "con todo el catálogo frente a los tres métodos, 100 valores, B = 1000, 1 hilo" \
+  "$(ms "$(gbench BM_Catalogue100Values "$work/catalogue")")" \
+  "$(ms "$(gbench BM_Extended100Values "$work/catalogue")")" ms 3
+row "lo mismo, 500 valores" "$(ms "$(gbench BM_Catalogue500Values "$work/catalogue")")" \
+  "$(ms "$(gbench BM_Extended500Values "$work/catalogue")")" ms 3
 row "(la máquina en la misma tanda: 100 M raíces cuadradas, 4 hilos frente a 1)" \
   "$(ms "$(gbench BM_SquareRootsThreads4/real_time "$work/extended")")" \
   "$(ms "$(gbench BM_SquareRootsThreads1/real_time "$work/extended")")" ms 0.25

@@ -201,7 +201,7 @@ Fit refitMl(const Sample& s, const Parameters& p) {
     if constexpr (std::is_same_v<D, GevDistribution>)
         return fitted(fitGevMl(s.values, *start, true));
     else if constexpr (std::is_same_v<D, GumbelDistribution>)
-        return fitted(fitEv1Ml(s.values, *start));
+        return fitted(fitEv1Ml(s.values, *start, true));
     else
         return fitted(fitSqrtEtPublishedMl(s.values, *start, true));
 }

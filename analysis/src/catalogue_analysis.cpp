@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <random>
 
 #include "bootstrap.h"
+#include "catalogue_replicates.h"
 #include "orvalia/parallel.h"
 
 namespace orvalia {
@@ -15,42 +17,14 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The statistics of a sorted sample against a fitted entry.
-struct Statistics {
-    double ks = 0;
-    double ad = 0;
-    double ppcc = 0;
-};
-
-// KS D, A² (+infinity where a value lies outside the range) and the correlation of
-// the values with the fitted quantiles at the plotting probabilities.
-Statistics statistics(const CatalogueEntry& entry, const Parameters& p,
-                      const std::vector<double>& sorted, const std::vector<double>& probabilities,
-                      std::vector<double>& scores) {
-    const int n = static_cast<int>(sorted.size());
-    const double nn = n;
-    Statistics st;
-    double adSum = 0;
-    for (int i = 0; i < n; ++i) {
-        // 1 − F keeps its digits below the median; above it the entry's own survival.
-        const double f = entry.cdf(p, sorted[i]);
-        const double s = f < 0.5 ? 1 - f : entry.survival(p, sorted[i]);
-        st.ks = std::max({st.ks, (i + 1) / nn - f, f - i / nn});
-        adSum += (2 * i + 1) * std::log(f) + (2 * (n - i) - 1) * std::log(s);
-    }
-    st.ad = -nn - adSum / nn;
-    if (std::isnan(st.ad)) st.ad = kInf;
-    scores.resize(n);
-    for (int i = 0; i < n; ++i) scores[i] = entry.quantile(p, probabilities[i]);
-    st.ppcc = detail::correlation(sorted, scores);
-    return st;
-}
+using detail::CatalogueStatistics;
+using detail::exactStatistics;
 
 // What one replicate leaves for one entry: nothing when it could not be refitted.
 struct Replicate {
     bool used = false;
     std::array<double, kPeriodCount> quantiles{};
-    Statistics st;
+    CatalogueStatistics st;
 };
 
 std::array<double, kPeriodCount> periodProbabilities() {
@@ -178,33 +152,39 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
         detail::plottingProbabilities(n, plottingPositionConstant(o.plottingPosition));
 
     // Every entry is fitted, wanted or not, so that the ranking is across the whole
-    // catalogue; only the wanted ones are bootstrapped.
-    std::vector<CatalogueFitResult> all;
-    std::vector<std::size_t> boot;  // indices into all of the entries to bootstrap
-    std::vector<Statistics> observed;
-    std::vector<double> scores;
-    for (std::size_t i = 0; i < catalogue().size(); ++i) {
+    // catalogue; only the wanted ones are bootstrapped. The entries are fitted on the
+    // pool's threads, each into its own place.
+    ThreadPool pool(o.threads);
+    std::vector<CatalogueFitResult> all(catalogue().size());
+    std::vector<std::optional<CatalogueStatistics>> statisticsOf(catalogue().size());
+    pool.parallelFor(catalogue().size(), [&](std::size_t i, unsigned) {
         const CatalogueEntry& entry = catalogue()[i];
         if (i < kMethodCount) {
-            all.push_back(mainFit(entry, Method(i), r, e, sorted));
-            continue;
+            all[i] = mainFit(entry, Method(i), r, e, sorted);
+            return;
         }
-        CatalogueFitResult fit;
+        CatalogueFitResult& fit = all[i];
         fit.entry = &entry;
         const auto estimate = entry.fit(r.sample);
         if (!estimate) {
             fit.unavailable = estimate.error();
-        } else {
-            fit.figures = pointFigures(entry, estimate.value().parameters, sorted);
-            fit.figures->fitWarnings = estimate.value().warnings;
-            if (wanted(entry)) {
-                boot.push_back(i);
-                observed.push_back(
-                    statistics(entry, fit.figures->parameters, sorted, probabilities, scores));
-            }
+            return;
         }
-        all.push_back(std::move(fit));
-    }
+        fit.figures = pointFigures(entry, estimate.value().parameters, sorted);
+        fit.figures->fitWarnings = estimate.value().warnings;
+        if (wanted(entry)) {
+            std::vector<double> scores;
+            statisticsOf[i] =
+                exactStatistics(entry, fit.figures->parameters, sorted, probabilities, scores);
+        }
+    });
+    std::vector<std::size_t> boot;  // indices into all of the entries to bootstrap
+    std::vector<CatalogueStatistics> observed;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (statisticsOf[i]) {
+            boot.push_back(i);
+            observed.push_back(*statisticsOf[i]);
+        }
     rankByAic(all);
 
     // The bootstrap: replicate b from the draws b·(n + 1) onwards of the stream, its
@@ -214,31 +194,36 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
     const int total = o.replicates;
     std::vector<Replicate> records(static_cast<std::size_t>(total) * k);
     if (k > 0) {
-        ThreadPool pool(o.threads);
+        // Each entry's draws and statistics, and the variables of the plotting
+        // probabilities that their scores are transforms of, made once for all replicates.
+        std::vector<detail::EntryReplicates> entries;
+        entries.reserve(k);
+        detail::Variates plotting;
+        for (std::size_t j = 0; j < k; ++j) {
+            entries.emplace_back(catalogue()[boot[j]], all[boot[j]].figures->parameters,
+                                 probabilities);
+            entries.back().want(plotting);
+        }
+        plotting.fill(probabilities);
         pool.parallelForBlocks(
             static_cast<std::size_t>(total), 4, [&](std::size_t begin, std::size_t end, unsigned) {
                 std::mt19937_64 rng(o.seed);
                 rng.discard(static_cast<unsigned long long>(begin) * (n + 1));
                 std::vector<double> u(n), values(n), replicateScores;
+                detail::Variates variates = plotting;
                 for (std::size_t b = begin; b < end; ++b) {
                     detail::sortedUniforms(rng, u);
+                    variates.fill(u);
                     for (std::size_t j = 0; j < k; ++j) {
                         const CatalogueEntry& entry = catalogue()[boot[j]];
-                        const Parameters& p = all[boot[j]].figures->parameters;
-                        bool finite = true;
-                        for (int i = 0; i < n; ++i) {
-                            values[i] = entry.quantile(p, u[i]);
-                            finite = finite && std::isfinite(values[i]);
-                        }
-                        if (!finite) continue;
-                        const Sample s = sampleOf(values);
-                        const auto refit = entry.refit ? entry.refit(s, p) : entry.fit(s);
+                        if (!entries[j].draw(u, variates, values)) continue;
+                        const auto refit = entries[j].refit(values);
                         if (!refit) continue;
                         Replicate& rep = records[b * k + j];
                         const Parameters& q = refit.value().parameters;
                         for (int t = 0; t < kPeriodCount; ++t)
                             rep.quantiles[t] = entry.quantile(q, periods[t]);
-                        rep.st = statistics(entry, q, values, probabilities, replicateScores);
+                        rep.st = entries[j].statistics(q, values, plotting, replicateScores);
                         rep.used = true;
                     }
                 }
@@ -250,7 +235,7 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
         CatalogueFigures& f = *all[boot[j]].figures;
         std::array<detail::QuantileReplicates, kPeriodCount> reps;
         int used = 0, ks = 0, ad = 0, ppcc = 0;
-        const Statistics& obs = observed[j];
+        const CatalogueStatistics& obs = observed[j];
         for (int b = 0; b < total; ++b) {
             const Replicate& rep = records[static_cast<std::size_t>(b) * k + j];
             if (!rep.used) continue;

@@ -14,6 +14,7 @@
 
 #include "math_policy.h"
 #include "orvalia/likelihood.h"
+#include "solve.h"
 
 namespace orvalia {
 
@@ -22,6 +23,8 @@ namespace {
 using Reason = FitUnavailable::Reason;
 
 FitUnavailable unavailable(Reason reason, double value = 0) { return {reason, value, kGumbel, {}}; }
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Bounds of the standardised GEV search: location and log-scale in units of the start.
 constexpr double kLocationBound = 50;
@@ -42,6 +45,55 @@ double gevNegativeLogLikelihood(unsigned, const double* theta, double*, void* da
         const double term = logPdf(*d, v);
         if (!std::isfinite(term)) return HUGE_VAL;
         sum -= term;
+    }
+    return sum;
+}
+
+// The same with its gradient, for a search from a nearby start: with t = (z − μ)/σ,
+// u = 1 − k·t and y = −ln(u)/k (y = t at k = 0), each value adds ln σ + (1 − k)·y + e^(−y),
+// whose derivatives follow from dy/dt = 1/u and dy/dk = (k·t/u + ln u)/k², the latter by
+// its series t²·Σ (j + 1)/(j + 2)·(k·t)^j where k·t is small and the quotient would lose
+// its digits.
+double gevNegativeLogLikelihoodWithGradient(unsigned, const double* theta, double* gradient,
+                                            void* data) {
+    const auto& z = static_cast<const GevProblem*>(data)->z;
+    const double mu = theta[0], logSigma = theta[1], k = theta[2];
+    const double sigma = std::exp(logSigma);
+    if (!std::isfinite(mu) || !std::isfinite(sigma) || !(sigma > 0) || !(k > -1) ||
+        !std::isfinite(k))
+        return HUGE_VAL;
+    double sum = 0, gMu = 0, gLogSigma = 0, gK = 0;
+    for (double v : z) {
+        const double t = (v - mu) / sigma;
+        const double a = k * t;
+        if (!(a < 1)) return HUGE_VAL;
+        const double u = 1 - a;
+        const double logU = std::log1p(-a);
+        const double y = k == 0 ? t : -logU / k;
+        const double e = std::exp(-y);
+        if (!std::isfinite(y) || !std::isfinite(e)) return HUGE_VAL;
+        sum += logSigma + (1 - k) * y + e;
+        const double dTerm = ((1 - k) - e) / u;  // d(term)/dt
+        gMu -= dTerm / sigma;
+        gLogSigma += 1 - dTerm * t;
+        double dyDk = 0;
+        if (std::fabs(a) < 1e-2) {
+            double series = 0, power = 1;
+            for (int j = 0; j < 8; ++j) {
+                series += (j + 1.0) / (j + 2.0) * power;
+                power *= a;
+            }
+            dyDk = t * t * series;
+        } else {
+            dyDk = (a / u + logU) / (k * k);
+        }
+        gK += ((1 - k) - e) * dyDk - y;
+    }
+    if (!std::isfinite(sum)) return HUGE_VAL;
+    if (gradient) {
+        gradient[0] = gMu;
+        gradient[1] = gLogSigma;
+        gradient[2] = gK;
     }
     return sum;
 }
@@ -84,21 +136,42 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
                       double xtol = 1e-10, double ftol = 1e-15) {
         std::unique_ptr<nlopt_opt_s, OptDeleter> opt(nlopt_create(algorithm, 3));
         if (!opt) return NLOPT_OUT_OF_MEMORY;
-        nlopt_set_min_objective(opt.get(), gevNegativeLogLikelihood, &problem);
+        nlopt_set_min_objective(opt.get(),
+                                algorithm == NLOPT_LD_LBFGS ? gevNegativeLogLikelihoodWithGradient
+                                                            : gevNegativeLogLikelihood,
+                                &problem);
         nlopt_set_lower_bounds(opt.get(), lower.data());
         nlopt_set_upper_bounds(opt.get(), upper.data());
         nlopt_set_initial_step(opt.get(), steps.data());
         nlopt_set_xtol_abs1(opt.get(), xtol);
         nlopt_set_ftol_rel(opt.get(), ftol);
         nlopt_set_maxeval(opt.get(), 20000);
+        // L-BFGS keeps as many past steps as there are parameters (its default sizes
+        // and clears a work array far larger than three parameters need).
+        if (algorithm == NLOPT_LD_LBFGS) nlopt_set_vector_storage(opt.get(), 3);
         return nlopt_optimize(opt.get(), theta.data(), &best);
     };
     double best = HUGE_VAL;
     const std::array<double, 3> first = theta;
-    // From a nearby start BOBYQA alone, where it converges, to 1e-7 in the standardised
-    // parameters (or 1e-12 of the likelihood): far below a replicate's sampling error.
+    auto atBound = [&] {
+        for (int i = 0; i < 3; ++i)
+            if (theta[i] - lower[i] < kAtBound || upper[i] - theta[i] < kAtBound) return true;
+        return false;
+    };
+    // From a nearby start, on a record of kShortRecord values or more, L-BFGS with the
+    // likelihood's gradient, where it converges inside the bounds, to 1e-7 in the
+    // standardised parameters: far below a replicate's sampling error. A shorter
+    // record's likelihood can have several maxima, one of them at the support's edge,
+    // and a replicate's optimum lies far from the data's: there, and where L-BFGS
+    // stops at a bound, BOBYQA alone, as far (or to 1e-12 of the likelihood); the full
+    // search where that fails too.
     bool searched = false;
-    if (nearby) {
+    if (nearby && values.size() >= static_cast<std::size_t>(kShortRecord)) {
+        const nlopt_result r = search(NLOPT_LD_LBFGS, {0.02, 0.02, 0.02}, best, 1e-7, 0);
+        searched = converged(r) && std::isfinite(best) && !atBound();
+        if (!searched) theta = first;
+    }
+    if (nearby && !searched) {
         const nlopt_result r = search(NLOPT_LN_BOBYQA, {0.02, 0.02, 0.02}, best, 1e-7, 1e-12);
         searched = converged(r) && std::isfinite(best);
         if (!searched) theta = first;
@@ -126,7 +199,8 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
 }
 
 Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
-                                                           const GumbelDistribution&) {
+                                                           const GumbelDistribution& start,
+                                                           bool nearby) {
     if (values.size() < 2)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
     const double n = static_cast<double>(values.size());
@@ -154,11 +228,33 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
     const double span = *hi - low;
     if (!(score(span * 1e-6) < 0) || !(score(span * 10) > 0))
         return unavailable(Reason::NoConvergence);
-    std::uintmax_t iterations = 200;
-    const auto root = boost::math::tools::toms748_solve(
-        score, span * 1e-6, span * 10, boost::math::tools::eps_tolerance<double>(50), iterations);
-    if (iterations >= 200) return unavailable(Reason::NoConvergence);
-    const double a = (root.first + root.second) / 2;
+    double a = 0;
+    if (nearby) {
+        // The score and its derivative 1 + (Σx²e/Σe − (Σxe/Σe)²)/α², x from the smallest.
+        auto scoreAndSlope = [&](double alpha) {
+            double sumE = 0, sumXE = 0, sumXXE = 0;
+            for (double x : values) {
+                const double d = x - low;
+                const double e = std::exp(-d / alpha);
+                sumE += e;
+                sumXE += d * e;
+                sumXXE += d * d * e;
+            }
+            const double m = sumXE / sumE;
+            return std::make_pair(alpha - mean + m + low,
+                                  1 + (sumXXE / sumE - m * m) / (alpha * alpha));
+        };
+        a = detail::newtonInBracket(scoreAndSlope,
+                                    std::clamp(start.scale(), span * 1e-6, span * 10), span * 1e-6,
+                                    span * 10);
+    } else {
+        std::uintmax_t iterations = 200;
+        const auto root = boost::math::tools::toms748_solve(
+            score, span * 1e-6, span * 10, boost::math::tools::eps_tolerance<double>(50),
+            iterations);
+        if (iterations >= 200) return unavailable(Reason::NoConvergence);
+        a = (root.first + root.second) / 2;
+    }
     double sumE = 0;
     weighted(a, sumE);
     const auto d = GumbelDistribution::make(low - a * std::log(sumE / n), a);
@@ -207,14 +303,58 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         }
         return std::isfinite(bestValue) && bestStep > 0 && bestStep < count;
     };
-    if (!(nearby && scan(8, 1)) && !scan(64, 8)) return unavailable(Reason::NoConvergence);
-    const double step = 2 * reach / steps;
-    const double from = centre - reach + (bestStep - 1) * step;
-    std::uintmax_t iterations = 200;
-    const auto found = boost::math::tools::brent_find_minima(
-        profile, from, from + 2 * step, std::numeric_limits<double>::digits / 2, iterations);
-    if (iterations >= 200) return unavailable(Reason::NoConvergence);
-    const double alpha = std::exp(found.first);
+    // From a nearby start, where the profile's slope rises through 0 within e^±1 of its
+    // α and the minimum it leads to lies below the profile at both ends, the root of the
+    // slope by Newton's method; with λ = ln α, dt/dλ = t/2, H = Σ(1 + t)e^(−t),
+    // A = ½Σt²e^(−t), T = Σt and B = ¼Σ(2t² − t³)e^(−t), the slope is −(n·A/H + n − T/2)
+    // and its derivative −(n·(B·H + A²)/H² − T/4). Elsewhere the scan and Brent's method.
+    struct Profile {
+        double value, slope, curvature;
+    };
+    auto profileAndSlope = [&](double logAlpha) {
+        const double alpha = std::exp(logAlpha);
+        double h = 0, a = 0, t = 0, b = 0;
+        for (double x : values) {
+            const double ti = std::sqrt(alpha * x);
+            const double e = std::exp(-ti);
+            h += (1 + ti) * e;
+            a += ti * ti * e;
+            b += (2 - ti) * ti * ti * e;
+            t += ti;
+        }
+        a /= 2;
+        b /= 4;
+        return Profile{-(n * std::log(n / h) + n * std::log(alpha / 2) - t - n),
+                       -(n * a / h + n - t / 2), -(n * (b * h + a * a) / (h * h) - t / 4)};
+    };
+    double logAlpha = kNaN;
+    if (nearby) {
+        const double low = centre - 1, high = centre + 1;
+        const Profile atLow = profileAndSlope(low);
+        const Profile atHigh = profileAndSlope(high);
+        if (atLow.slope < 0 && atHigh.slope > 0 && std::isfinite(atLow.value) &&
+            std::isfinite(atHigh.value)) {
+            const double root = detail::newtonInBracket(
+                [&](double l) {
+                    const Profile p = profileAndSlope(l);
+                    return std::make_pair(p.slope, p.curvature);
+                },
+                centre, low, high);
+            const double at = profileAndSlope(root).value;
+            if (at < atLow.value && at < atHigh.value) logAlpha = root;
+        }
+    }
+    if (std::isnan(logAlpha)) {
+        if (!(nearby && scan(8, 1)) && !scan(64, 8)) return unavailable(Reason::NoConvergence);
+        const double step = 2 * reach / steps;
+        const double from = centre - reach + (bestStep - 1) * step;
+        std::uintmax_t iterations = 200;
+        const auto found = boost::math::tools::brent_find_minima(
+            profile, from, from + 2 * step, std::numeric_limits<double>::digits / 2, iterations);
+        if (iterations >= 200) return unavailable(Reason::NoConvergence);
+        logAlpha = found.first;
+    }
+    const double alpha = std::exp(logAlpha);
     double h = 0;
     for (double x : values) {
         const double ti = std::sqrt(alpha * x);

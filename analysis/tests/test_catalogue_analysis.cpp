@@ -10,8 +10,6 @@
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue_analysis.h"
 #include "orvalia/extended.h"
-#include "orvalia/lmoment_fits.h"
-#include "orvalia/ml_fits.h"
 
 namespace {
 
@@ -148,28 +146,45 @@ TEST(CatalogueAnalysis, RankedByAicAcrossTheWholeCatalogue) {
 
 // A replicate's GEV maximum likelihood, searched from the data's own optimum, finds
 // the optimum the full search from its L-moment fit finds.
-TEST(CatalogueAnalysis, GevMlFromANearbyStartFindsTheSameOptimum) {
-    const AnalysisResult r = example("caudales-rio.txt");
-    const GevDistribution data =
-        fitGevMl(r.sample.values, fitGevLMoments(sampleLMoments(r.sample.values)).value())
-            .value()
-            .distribution;
-    const CatalogueEntry& entry = *findCatalogueEntry("gev-ml");
-    const Parameters p = {data.location(), data.scale(), data.shape()};
-    std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> uniform(0.001, 0.999);
-    for (int replicate = 0; replicate < 20; ++replicate) {
-        std::vector<double> values;
-        for (int i = 0; i < r.stats.count; ++i) values.push_back(entry.quantile(p, uniform(rng)));
-        const auto full = fitGevMl(values, fitGevLMoments(sampleLMoments(values)).value());
-        const auto nearby = fitGevMl(values, data, true);
-        ASSERT_TRUE(full && nearby) << replicate;
-        EXPECT_NEAR(nearby.value().logLikelihood, full.value().logLikelihood, 1e-7) << replicate;
-        const GevDistribution& a = nearby.value().distribution;
-        const GevDistribution& b = full.value().distribution;
-        EXPECT_NEAR(a.location(), b.location(), 1e-5 * b.scale()) << replicate;
-        EXPECT_NEAR(a.scale(), b.scale(), 1e-5 * b.scale()) << replicate;
-        EXPECT_NEAR(a.shape(), b.shape(), 1e-5) << replicate;
+// A replicate's search from the data's own fit (GEV by L-BFGS on long records, EV1 and
+// SQRT-ET by Newton's method) ends where the full search from the replicate's own start
+// does, on a record of 52 values and on one of 100.
+TEST(CatalogueAnalysis, LikelihoodRefitsFromANearbyStartFindTheSameOptimum) {
+    const std::string nile = std::string(ORVALIA_EXAMPLES_DIR) + "/../cli/tests/data/nile.txt";
+    for (const std::string& path :
+         {std::string(ORVALIA_EXAMPLES_DIR) + "/caudales-rio.txt", nile}) {
+        const auto analysed = analyzeFile(path);
+        ASSERT_TRUE(analysed) << path;
+        const AnalysisResult& r = analysed.value();
+        for (const char* key : {"gev-ml", "ev1-ml", "sqrtet-ml"}) {
+            const CatalogueEntry& entry = *findCatalogueEntry(key);
+            ASSERT_NE(entry.refit, nullptr) << key;
+            const Parameters p = entry.fit(r.sample).value().parameters;
+            std::mt19937_64 rng(7);
+            std::uniform_real_distribution<double> uniform(0.001, 0.999);
+            for (int replicate = 0; replicate < 100; ++replicate) {
+                const std::string at = path + " " + key + " " + std::to_string(replicate);
+                std::vector<double> values;
+                for (int i = 0; i < r.stats.count; ++i)
+                    values.push_back(entry.quantile(p, uniform(rng)));
+                const Sample s = sampleOf(values);
+                const auto full = entry.fit(s);
+                const auto nearby = entry.refit(s, p);
+                ASSERT_TRUE(full && nearby) << at;
+                const Parameters& a = nearby.value().parameters;
+                const Parameters& b = full.value().parameters;
+                EXPECT_NEAR(informationCriteria(entry, a, values).value().logLikelihood,
+                            informationCriteria(entry, b, values).value().logLikelihood, 1e-7)
+                    << at;
+                for (int j = 0; j < entry.parameterCount; ++j) {
+                    // Location and scale against the scale, shape as it is, SQRT-ET's
+                    // κ and α relative to themselves.
+                    const bool sqrtEt = std::string(key) == "sqrtet-ml";
+                    const double scale = sqrtEt ? std::fabs(b[j]) : j < 2 ? b[1] : 1;
+                    EXPECT_NEAR(a[j], b[j], 1e-5 * scale) << at << " parameter " << j;
+                }
+            }
+        }
     }
 }
 

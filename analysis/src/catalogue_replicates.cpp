@@ -1,0 +1,421 @@
+#include "catalogue_replicates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "bootstrap.h"
+#include "hosking.h"
+#include "math_policy.h"
+#include "orvalia/lmoment_fits.h"
+#include "orvalia/lmoments.h"
+#include "pearson3.h"
+#include "solve.h"
+
+namespace orvalia::detail {
+
+namespace {
+
+using Family = EntryReplicates::Family;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The skews over which the Pearson III tables are checked against the exact factors;
+// beyond them the exact quantile is used.
+constexpr double kLowestTableSkew = -3;
+constexpr double kHighestTableSkew = 6;
+bool inTables(double skew) { return skew >= kLowestTableSkew && skew <= kHighestTableSkew; }
+
+Family familyOf(const CatalogueEntry& entry) {
+    const char* d = entry.distribution;
+    if (std::strcmp(d, "gev") == 0) return Family::Gev;
+    if (std::strcmp(d, "ev1") == 0) return Family::Ev1;
+    if (std::strcmp(d, "glo") == 0) return Family::Glo;
+    if (std::strcmp(d, "gno") == 0) return Family::Gno;
+    if (std::strcmp(d, "pe3") == 0) return Family::Pe3;
+    if (std::strcmp(d, "gpa") == 0) return Family::Gpa;
+    if (std::strcmp(d, "wei") == 0) return Family::Wei;
+    if (std::strcmp(d, "sqrtet") == 0) return Family::SqrtEt;
+    return Family::Other;
+}
+
+// KS D and A² of a sorted sample from its CDF and the logarithms of both tails at
+// each value: tails(x, f, logF, logS).
+template <typename Tails>
+CatalogueStatistics fromTails(const std::vector<double>& sorted, Tails tails) {
+    const int n = static_cast<int>(sorted.size());
+    const double nn = n;
+    CatalogueStatistics st;
+    double adSum = 0;
+    for (int i = 0; i < n; ++i) {
+        double f = 0, logF = 0, logS = 0;
+        tails(sorted[i], f, logF, logS);
+        st.ks = std::max({st.ks, (i + 1) / nn - f, f - i / nn});
+        adSum += (2 * i + 1) * logF + (2 * (n - i) - 1) * logS;
+    }
+    st.ad = -nn - adSum / nn;
+    if (std::isnan(st.ad)) st.ad = kInf;
+    return st;
+}
+
+// The quantiles ξ + α·g(w, k) of a family in Hosking's form at its variables w.
+void hoskingQuantiles(const Parameters& p, const std::vector<double>& w, std::vector<double>& out) {
+    out.resize(w.size());
+    for (std::size_t i = 0; i < w.size(); ++i) out[i] = p[0] + p[1] * hoskingG(w[i], p[2]);
+}
+
+template <typename D>
+Result<CatalogueFit, FitUnavailable> hoskingFit(const Result<D, FitUnavailable>& r) {
+    if (!r) return r.error();
+    const D& d = r.value();
+    return CatalogueFit{{d.location(), d.scale(), d.shape()}, {}};
+}
+
+constexpr double kRootStep = 1.0 / 128;
+
+// The SQRT-ET published quantiles t²/α at Gumbel variates w (level −w − ln κ).
+void sqrtEtQuantiles(const SqrtEtPublishedRoot& root, const Parameters& p,
+                     const std::vector<double>& w, std::vector<double>& out) {
+    out.resize(w.size());
+    const double logKappa = std::log(p[0]);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = root(-w[i] - logKappa);
+        out[i] = t * t / p[1];
+    }
+}
+
+}  // namespace
+
+double SqrtEtPublishedRoot::exact(double level) {
+    if (!(level < 0)) return std::isnan(level) ? level : 0;
+    // ln(1 + t) − t falls from 0 with slope −t/(1 + t); near 0 it is −t²/2 + t³/3 − …,
+    // summed as a series there, where the difference would lose its digits.
+    auto h = [level](double t) {
+        double value = 0;
+        if (t < 0.1) {
+            double power = t * t;
+            for (int j = 2; j <= 17; ++j) {
+                value += (j % 2 == 0 ? -power : power) / j;
+                power *= t;
+            }
+        } else {
+            value = std::log1p(t) - t;
+        }
+        return std::make_pair(value - level, -t / (1 + t));
+    };
+    const double s = std::sqrt(-level);
+    double high = 2 * s + 2 * s * s;
+    while (!(h(high).first < 0)) high *= 2;
+    const double guess = s < 1 ? std::sqrt(2.0) * s : -level + std::log1p(-level);
+    return newtonInBracket(h, std::clamp(guess, 0.0, high), 0.0, high);
+}
+
+SqrtEtPublishedRoot::SqrtEtPublishedRoot()
+    : table_([] {
+          const int steps = static_cast<int>(kReach / kRootStep);
+          std::vector<double> t(steps + 1), slope(steps + 1);
+          t[0] = 0;
+          slope[0] = std::sqrt(2.0);  // t ≈ √2·s near 0
+          for (int i = 1; i <= steps; ++i) {
+              const double s = i * kRootStep;
+              t[i] = exact(-s * s);
+              // From ln(1 + t) − t = −s²: dt/ds = 2s(1 + t)/t.
+              slope[i] = 2 * s * (1 + t[i]) / t[i];
+          }
+          return boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>>(
+              std::move(t), std::move(slope), 0.0, kRootStep);
+      }()) {}
+
+double SqrtEtPublishedRoot::operator()(double level) const {
+    if (!(level < 0)) return std::isnan(level) ? level : 0;
+    const double s = std::sqrt(-level);
+    return s < kReach ? table_(s) : exact(level);
+}
+
+CatalogueStatistics exactStatistics(const CatalogueEntry& entry, const Parameters& p,
+                                    const std::vector<double>& sorted,
+                                    const std::vector<double>& probabilities,
+                                    std::vector<double>& scores) {
+    CatalogueStatistics st =
+        fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+            // 1 − F keeps its digits below the median; above it the entry's own survival.
+            f = entry.cdf(p, x);
+            const double s = f < 0.5 ? 1 - f : entry.survival(p, x);
+            logF = std::log(f);
+            logS = std::log(s);
+        });
+    const int n = static_cast<int>(sorted.size());
+    scores.resize(n);
+    for (int i = 0; i < n; ++i) scores[i] = entry.quantile(p, probabilities[i]);
+    st.ppcc = correlation(sorted, scores);
+    return st;
+}
+
+void Variates::fill(const std::vector<double>& p) {
+    const std::size_t n = p.size();
+    if (gumbelWanted) {
+        gumbel.resize(n);
+        for (std::size_t i = 0; i < n; ++i) gumbel[i] = -std::log(-std::log(p[i]));
+    }
+    if (logisticWanted) {
+        logistic.resize(n);
+        for (std::size_t i = 0; i < n; ++i) logistic[i] = std::log(p[i]) - std::log1p(-p[i]);
+    }
+    if (normalWanted) {
+        normal.resize(n);
+        for (std::size_t i = 0; i < n; ++i) normal[i] = boost::math::quantile(Normal(), p[i]);
+    }
+    if (exponentialWanted) {
+        exponential.resize(n);
+        for (std::size_t i = 0; i < n; ++i) exponential[i] = -std::log1p(-p[i]);
+    }
+}
+
+EntryReplicates::EntryReplicates(const CatalogueEntry& entry, const Parameters& fitted,
+                                 const std::vector<double>& probabilities)
+    : entry_(&entry),
+      family_(familyOf(entry)),
+      lmoments_(std::strcmp(entry.estimator, "lmoments") == 0),
+      fitted_(fitted),
+      probabilities_(&probabilities) {
+    if (family_ == Family::SqrtEt) sqrtEtRoot_.emplace();
+    if (family_ == Family::Pe3) {
+        if (inTables(fitted[2])) pe3Draws_.emplace(fitted[2]);
+        pe3Scores_ = std::make_unique<FrequencyFactorsBySkew>(probabilities);
+    }
+}
+
+void EntryReplicates::want(Variates& v) const {
+    switch (family_) {
+        case Family::Gev:
+        case Family::Ev1:
+        case Family::SqrtEt:
+            v.gumbelWanted = true;
+            break;
+        case Family::Glo:
+            v.logisticWanted = true;
+            break;
+        case Family::Gno:
+        case Family::Pe3:
+            v.normalWanted = true;
+            break;
+        case Family::Gpa:
+        case Family::Wei:
+            v.exponentialWanted = true;
+            break;
+        case Family::Other:
+            break;
+    }
+}
+
+bool EntryReplicates::draw(const std::vector<double>& u, const Variates& v,
+                           std::vector<double>& values) const {
+    const Parameters& p = fitted_;
+    const std::size_t n = u.size();
+    values.resize(n);
+    switch (family_) {
+        case Family::Gev:
+            hoskingQuantiles(p, v.gumbel, values);
+            break;
+        case Family::Glo:
+            hoskingQuantiles(p, v.logistic, values);
+            break;
+        case Family::Gno:
+            hoskingQuantiles(p, v.normal, values);
+            break;
+        case Family::Gpa:
+            hoskingQuantiles(p, v.exponential, values);
+            break;
+        case Family::Ev1:
+            for (std::size_t i = 0; i < n; ++i) values[i] = p[0] + v.gumbel[i] * p[1];
+            break;
+        case Family::Wei:
+            for (std::size_t i = 0; i < n; ++i)
+                values[i] = p[0] + p[1] * std::pow(v.exponential[i], 1 / p[2]);
+            break;
+        case Family::SqrtEt:
+            sqrtEtQuantiles(*sqrtEtRoot_, p, v.gumbel, values);
+            break;
+        case Family::Pe3:
+            if (pe3Draws_) {
+                for (std::size_t i = 0; i < n; ++i)
+                    values[i] = p[0] + p[1] * (*pe3Draws_)(v.normal[i]);
+                break;
+            }
+            [[fallthrough]];
+        case Family::Other:
+            for (std::size_t i = 0; i < n; ++i) values[i] = entry_->quantile(p, u[i]);
+            break;
+    }
+    return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
+}
+
+Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>& values) const {
+    if (!std::is_sorted(values.begin(), values.end())) std::sort(values.begin(), values.end());
+    if (!lmoments_ || family_ == Family::Other) {
+        const Sample s = sampleOf(values);
+        return entry_->refit ? entry_->refit(s, fitted_) : entry_->fit(s);
+    }
+    if (values.size() < 4)
+        return FitUnavailable{
+            FitUnavailable::Reason::TooFewValues, static_cast<double>(values.size()), kGumbel, {}};
+    const LMoments m = sampleLMomentsOfSorted(values);
+    switch (family_) {
+        case Family::Gev:
+            return hoskingFit(fitGevLMoments(m));
+        case Family::Glo:
+            return hoskingFit(fitGloLMoments(m));
+        case Family::Gno:
+            return hoskingFit(fitGnoLMoments(m));
+        case Family::Pe3:
+            return hoskingFit(fitPe3LMoments(m));
+        case Family::Gpa:
+            return hoskingFit(fitGpaLMoments(m));
+        case Family::Wei:
+            return hoskingFit(fitWeiLMoments(m));
+        case Family::Ev1: {
+            const auto d = fitEv1LMoments(m);
+            if (!d) return d.error();
+            return CatalogueFit{
+                {d.value().location(), d.value().scale(), std::numeric_limits<double>::quiet_NaN()},
+                {}};
+        }
+        case Family::SqrtEt:
+        case Family::Other:
+            break;
+    }
+    return entry_->fit(sampleOf(values));
+}
+
+CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
+                                                const std::vector<double>& sorted,
+                                                const Variates& plotting,
+                                                std::vector<double>& scores) const {
+    const double xi = q[0], alpha = q[1], k = q[2];
+    CatalogueStatistics st;
+    switch (family_) {
+        case Family::Gev:
+        case Family::Ev1: {
+            const bool ev1 = family_ == Family::Ev1;
+            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+                const double y = ev1 ? (x - xi) / alpha : hoskingY((x - xi) / alpha, k);
+                const double e = std::exp(-y);
+                f = std::exp(-e);
+                logF = -e;
+                logS = f < 0.5 ? std::log1p(-f) : std::log(-std::expm1(-e));
+            });
+            if (ev1) {
+                scores.resize(sorted.size());
+                for (std::size_t i = 0; i < sorted.size(); ++i)
+                    scores[i] = xi + plotting.gumbel[i] * alpha;
+            } else {
+                hoskingQuantiles(q, plotting.gumbel, scores);
+            }
+            break;
+        }
+        case Family::Glo:
+            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+                const double y = hoskingY((x - xi) / alpha, k);
+                const double e = std::exp(-y);
+                f = 1 / (1 + e);
+                logF = -std::log1p(e);
+                logS = f < 0.5 ? std::log1p(-f) : logF - y;
+            });
+            hoskingQuantiles(q, plotting.logistic, scores);
+            break;
+        case Family::Gno:
+            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+                const double y = hoskingY((x - xi) / alpha, k);
+                if (std::isinf(y)) {
+                    f = y > 0 ? 1 : 0;
+                    logF = y > 0 ? 0 : -kInf;
+                    logS = y > 0 ? -kInf : 0;
+                    return;
+                }
+                f = boost::math::cdf(Normal(), y);
+                logF = std::log(f);
+                logS = f < 0.5 ? std::log1p(-f)
+                               : std::log(boost::math::cdf(boost::math::complement(Normal(), y)));
+            });
+            hoskingQuantiles(q, plotting.normal, scores);
+            break;
+        case Family::Gpa:
+            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+                if (x < xi) {
+                    f = 0;
+                    logF = -kInf;
+                    logS = 0;
+                    return;
+                }
+                const double y = hoskingY((x - xi) / alpha, k);
+                f = -std::expm1(-y);
+                logF = std::log(f);
+                logS = -y;
+            });
+            hoskingQuantiles(q, plotting.exponential, scores);
+            break;
+        case Family::Wei: {
+            const double delta = k;
+            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+                if (!(x > xi)) {
+                    f = 0;
+                    logF = -kInf;
+                    logS = 0;
+                    return;
+                }
+                const double power = std::pow((x - xi) / alpha, delta);
+                f = -std::expm1(-power);
+                logF = std::log(f);
+                logS = -power;
+            });
+            scores.resize(sorted.size());
+            for (std::size_t i = 0; i < sorted.size(); ++i)
+                scores[i] = xi + alpha * std::pow(plotting.exponential[i], 1 / delta);
+            break;
+        }
+        case Family::SqrtEt: {
+            const double kappa = q[0];
+            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+                if (x < 0) {
+                    f = 0;
+                    logF = -kInf;
+                    logS = 0;
+                    return;
+                }
+                // −ln F = κ(1 + t)e^(−t), t = √(αx).
+                const double t = std::sqrt(alpha * x);
+                const double m = kappa * (1 + t) * std::exp(-t);
+                f = std::exp(-m);
+                logF = -m;
+                logS = f < 0.5 ? std::log1p(-f) : std::log(-std::expm1(-m));
+            });
+            sqrtEtQuantiles(*sqrtEtRoot_, q, plotting.gumbel, scores);
+            break;
+        }
+        case Family::Pe3: {
+            const Pearson3 p3(k);
+            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+                double s = 0;
+                p3.cdfAndSurvival((x - xi) / alpha, f, s);
+                logF = std::log(f);
+                logS = std::log(s);
+            });
+            if (inTables(k)) {
+                pe3Scores_->factors(k, scores);
+                for (double& score : scores) score = xi + alpha * score;
+            } else {
+                scores.resize(sorted.size());
+                for (std::size_t i = 0; i < sorted.size(); ++i)
+                    scores[i] = entry_->quantile(q, (*probabilities_)[i]);
+            }
+            break;
+        }
+        case Family::Other:
+            return exactStatistics(*entry_, q, sorted, *probabilities_, scores);
+    }
+    st.ppcc = correlation(sorted, scores);
+    return st;
+}
+
+}  // namespace orvalia::detail

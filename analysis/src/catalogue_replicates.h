@@ -1,0 +1,108 @@
+// The catalogue's parametric bootstrap, one replicate at a time and one entry at a
+// time, written for speed.
+//
+// Every family in Hosking's form is a transform of a fixed variable (Gumbel,
+// logistic, normal, exponential) of the probability, so a replicate's sorted
+// uniforms are turned into those variables once and every entry draws its sample
+// from them with one exponential per value; the plotting probabilities' variables,
+// the same for every replicate, are computed once for all. Those draws are the bits
+// of the entries' own quantile functions. The Pearson III entry draws through a
+// table of its frequency factor by normal score and takes its probability-plot
+// scores from a table of frequency factors by skew (both within 1e-7 of the exact
+// factors); the published SQRT-ET form's through a table of its root by level (within
+// 1e-9). The fit statistics come from each family's CDF and the logarithms of both
+// tails computed together in closed form. Entries with no family here go through
+// their own quantile, CDF and survival functions.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "fast_quantiles.h"
+#include "orvalia/catalogue.h"
+
+namespace orvalia::detail {
+
+// The statistics of a sorted sample against a fitted entry: KS D, A² (+infinity
+// where a value lies outside the range) and the correlation of the values with the
+// fitted quantiles at the plotting probabilities.
+struct CatalogueStatistics {
+    double ks = 0;
+    double ad = 0;
+    double ppcc = 0;
+};
+
+// The statistics through the entry's own CDF, survival and quantile functions.
+CatalogueStatistics exactStatistics(const CatalogueEntry& entry, const Parameters& p,
+                                    const std::vector<double>& sorted,
+                                    const std::vector<double>& probabilities,
+                                    std::vector<double>& scores);
+
+// The variables that the families are transforms of, at a set of probabilities p in
+// (0, 1); only those asked for are filled.
+struct Variates {
+    bool gumbelWanted = false, logisticWanted = false, normalWanted = false,
+         exponentialWanted = false;
+    std::vector<double> gumbel;       // −ln(−ln p)
+    std::vector<double> logistic;     // ln p − ln(1 − p)
+    std::vector<double> normal;       // Φ⁻¹(p)
+    std::vector<double> exponential;  // −ln(1 − p)
+    void fill(const std::vector<double>& p);
+};
+
+// The published SQRT-ET quantile in the variable t = √(αx): the root t ≥ 0 of
+// ln(1 + t) − t = level, with level = ln(−ln p) − ln κ; 0 for a level at or above 0
+// (p at or below F(0) = e^(−κ)). The root is a smooth function of s = √(−level), so it
+// is interpolated in s (cubic Hermite of exact roots and slopes at steps of 1/128) up to
+// s = kReach, and found exactly beyond.
+class SqrtEtPublishedRoot {
+public:
+    static constexpr double kReach = 8;
+    SqrtEtPublishedRoot();
+    double operator()(double level) const;
+    static double exact(double level);
+
+private:
+    boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> table_;
+};
+
+// One bootstrapped entry, at the parameters of the data's own fit. Its functions
+// may be called from several threads at once.
+class EntryReplicates {
+public:
+    EntryReplicates(const CatalogueEntry& entry, const Parameters& fitted,
+                    const std::vector<double>& probabilities);
+    EntryReplicates(const EntryReplicates&) = delete;
+    EntryReplicates& operator=(const EntryReplicates&) = delete;
+    EntryReplicates(EntryReplicates&&) = default;
+
+    // Asks for the variables this entry draws from.
+    void want(Variates& v) const;
+
+    // The replicate's sample of the fitted distribution at its sorted uniforms u, whose
+    // variables are v; false where a value is not finite.
+    bool draw(const std::vector<double>& u, const Variates& v, std::vector<double>& values) const;
+
+    // The entry's estimate from a replicate's sample (sorted here if it is not).
+    Result<CatalogueFit, FitUnavailable> refit(std::vector<double>& values) const;
+
+    // The statistics of the sorted replicate at its refitted parameters q; plotting
+    // holds the variables of the plotting probabilities given at construction.
+    CatalogueStatistics statistics(const Parameters& q, const std::vector<double>& sorted,
+                                   const Variates& plotting, std::vector<double>& scores) const;
+
+    enum class Family { Gev, Ev1, Glo, Gno, Pe3, Gpa, Wei, SqrtEt, Other };
+
+private:
+    const CatalogueEntry* entry_;
+    Family family_;
+    bool lmoments_;  // refitted by L-moments
+    Parameters fitted_;
+    const std::vector<double>* probabilities_;
+    std::optional<Pearson3ByNormalScore> pe3Draws_;
+    std::optional<SqrtEtPublishedRoot> sqrtEtRoot_;
+    std::unique_ptr<FrequencyFactorsBySkew> pe3Scores_;
+};
+
+}  // namespace orvalia::detail

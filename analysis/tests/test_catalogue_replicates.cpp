@@ -1,0 +1,116 @@
+// The catalogue bootstrap's quick draws, refits and statistics against each entry's own
+// quantile, estimator, CDF and survival, on the examples' fits and on replicates of them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "../src/bootstrap.h"
+#include "../src/catalogue_replicates.h"
+#include "orvalia/analysis.h"
+#include "orvalia/catalogue.h"
+
+namespace {
+
+using namespace orvalia;
+
+// Equal within tolerance relative to the larger magnitude (and to 1 near 0); equal
+// infinities and not-a-numbers count as equal.
+::testing::AssertionResult close(double a, double b, double tolerance) {
+    if (a == b || (std::isnan(a) && std::isnan(b))) return ::testing::AssertionSuccess();
+    const double scale = std::max({std::fabs(a), std::fabs(b), 1.0});
+    if (std::fabs(a - b) <= tolerance * scale) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a << " against " << b;
+}
+
+TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
+    for (const char* name : {"caudales-rio.txt", "caudales-quebrada.txt", "lluvia-24h.txt"}) {
+        const auto analysed = analyzeFile(std::string(ORVALIA_EXAMPLES_DIR) + "/" + name);
+        ASSERT_TRUE(analysed) << name;
+        const Sample& sample = analysed.value().sample;
+        std::vector<double> sorted = sample.values;
+        std::sort(sorted.begin(), sorted.end());
+        const int n = static_cast<int>(sorted.size());
+        // Weibull and Hazen plotting positions.
+        for (double a : {0.0, 0.5}) {
+            const std::vector<double> probabilities = detail::plottingProbabilities(n, a);
+            for (std::size_t e = kMethodCount; e < catalogue().size(); ++e) {
+                const CatalogueEntry& entry = catalogue()[e];
+                const auto fit = entry.fit(sample);
+                if (!fit) continue;
+                const Parameters& p = fit.value().parameters;
+                const detail::EntryReplicates quick(entry, p, probabilities);
+                detail::Variates plotting;
+                quick.want(plotting);
+                plotting.fill(probabilities);
+                detail::Variates variates = plotting;
+                // The Pearson III and SQRT-ET draws and scores come from tables; the
+                // others are the entries' own formulas.
+                const std::string family = entry.distribution;
+                const double tolerance = family == "pe3" || family == "sqrtet" ? 1e-7 : 1e-13;
+                const std::string where = std::string(name) + " " + entry.key;
+
+                // The data themselves (an observation outside a fitted range included),
+                // then replicates.
+                std::vector<double> scores, exactScores;
+                auto compareStatistics = [&](const Parameters& q, const std::vector<double>& x,
+                                             const std::string& at) {
+                    const auto fast = quick.statistics(q, x, plotting, scores);
+                    const auto exact =
+                        detail::exactStatistics(entry, q, x, probabilities, exactScores);
+                    EXPECT_TRUE(close(fast.ks, exact.ks, 1e-12)) << at << " KS";
+                    EXPECT_TRUE(close(fast.ad, exact.ad, 1e-9)) << at << " A²";
+                    EXPECT_TRUE(close(fast.ppcc, exact.ppcc, tolerance)) << at << " PPCC";
+                    for (int i = 0; i < n; ++i)
+                        EXPECT_TRUE(close(scores[i], exactScores[i], tolerance))
+                            << at << " score " << i;
+                };
+                compareStatistics(p, sorted, where + " data");
+
+                std::mt19937_64 rng(11);
+                std::vector<double> u(n), values;
+                for (int replicate = 0; replicate < 3; ++replicate) {
+                    const std::string at = where + " replicate " + std::to_string(replicate);
+                    detail::sortedUniforms(rng, u);
+                    variates.fill(u);
+                    ASSERT_TRUE(quick.draw(u, variates, values)) << at;
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE(close(values[i], entry.quantile(p, u[i]), tolerance))
+                            << at << " draw " << i;
+                    const auto exactFit = entry.refit ? entry.refit(sampleOf(values), p)
+                                                      : entry.fit(sampleOf(values));
+                    const auto fastFit = quick.refit(values);
+                    ASSERT_EQ(fastFit.ok(), exactFit.ok()) << at;
+                    if (!fastFit) continue;
+                    const Parameters& q = fastFit.value().parameters;
+                    for (int j = 0; j < kMaxParameters; ++j)
+                        EXPECT_TRUE(close(q[j], exactFit.value().parameters[j], 0))
+                            << at << " parameter " << j;
+                    compareStatistics(q, values, at);
+                }
+            }
+        }
+    }
+}
+
+// The root of the published SQRT-ET quantile by its table, at levels between and on
+// the nodes, near 0 (where the root behaves as √(−2·level)), up to the table's reach and
+// beyond it, and at and above 0 (the mass at 0).
+TEST(CatalogueReplicates, SqrtEtRootByItsTableIsWithinItsTolerance) {
+    const detail::SqrtEtPublishedRoot root;
+    double worst = 0;
+    for (double s = 1e-6; s < 9; s = s < 0.01 ? s * 1.7 : s + 0.00731) {
+        const double level = -s * s;
+        const double exact = detail::SqrtEtPublishedRoot::exact(level);
+        // The root itself solves ln(1 + t) − t = level.
+        ASSERT_NEAR(std::log1p(exact) - exact, level, 1e-13 * std::max(1.0, -level)) << level;
+        worst = std::max(worst, std::fabs(root(level) - exact) / std::max(exact, 1e-300));
+    }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_EQ(root(0), 0);
+    EXPECT_EQ(root(0.5), 0);
+    EXPECT_TRUE(std::isnan(root(std::nan(""))));
+}
+
+}  // namespace
