@@ -123,8 +123,7 @@ SqrtEtPublishedRoot::SqrtEtPublishedRoot()
               // From ln(1 + t) − t = −s²: dt/ds = 2s(1 + t)/t.
               slope[i] = 2 * s * (1 + t[i]) / t[i];
           }
-          return boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>>(
-              std::move(t), std::move(slope), 0.0, kRootStep);
+          return HermiteTable(std::move(t), std::move(slope), 0.0, kRootStep);
       }()) {}
 
 double SqrtEtPublishedRoot::operator()(double level) const {

@@ -64,7 +64,7 @@ public:
     static double exact(double level);
 
 private:
-    boost::math::interpolators::cardinal_cubic_hermite<std::vector<double>> table_;
+    HermiteTable table_;
 };
 
 // One bootstrapped entry, at the parameters of the data's own fit. Its functions
