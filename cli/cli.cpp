@@ -456,14 +456,13 @@ std::optional<ExtendedResult> extendedAnalysis(const AnalysisResult& result,
 
 // The catalogue beside an extended analysis; its bootstrap takes the --threads of a
 // single file, the files of a batch taking them otherwise.
-std::optional<CatalogueResult> catalogueAnalysis(const AnalysisResult& result,
-                                                 const std::optional<ExtendedResult>& extended,
+std::optional<CatalogueResult> catalogueAnalysis(const std::optional<ExtendedResult>& extended,
                                                  const Options& options) {
     if (!extended) return std::nullopt;
     const bool single = options.dataFiles.size() == 1 && !options.fileList;
     CatalogueOptions o = catalogueOptions(options.extended.options, single ? options.threads : 1);
     o.keys = options.extended.distributions;
-    auto catalogue = analyzeCatalogue(result, *extended, o);
+    auto catalogue = analyzeCatalogue(*extended, o);
     if (!catalogue) return std::nullopt;
     return std::move(catalogue).value();
 }
@@ -516,7 +515,7 @@ FileOutcome analyseFile(const std::string& path, const Options& options, const R
                                            result.value().record.years, options.extended.splitYear);
         if (!split) outcome.messages += path + ": --split-year: " + split.error().message + '\n';
     }
-    const auto catalogue = catalogueAnalysis(result.value(), extended, options);
+    const auto catalogue = catalogueAnalysis(extended, options);
     outcome.block = writer.render(path, result.value(), extended ? &*extended : nullptr,
                                   catalogue ? &*catalogue : nullptr);
     if (options.reportPath)

@@ -135,8 +135,9 @@ void appendValues(std::string& text, const ExtendedResult& e, char sep) {
     appendTable(text, rows);
 }
 
-void appendWarnings(std::string& text, const AnalysisResult& r, const ExtendedResult& e,
+void appendWarnings(std::string& text, const ExtendedResult& e,
                     const std::vector<CheckWarningLine>& checks, char sep) {
+    const AnalysisResult& r = e.analysis;
     text += "\nUmbrales de valores atípicos (prueba de Grubbs–Beck de una cola al 10 %): bajo " +
             formatFigure(r.outliers.low, kStatPattern, sep) + ", alto " +
             formatFigure(r.outliers.high, kStatPattern, sep) + ".\n";
@@ -231,14 +232,14 @@ std::string recordJsonFields(const RecordInfo& record, char sep) {
 
 }  // namespace
 
-void appendExtendedText(std::string& text, const AnalysisResult& result,
-                        const ExtendedResult& extended, const HypothesisChecks& checks, char sep) {
-    appendRecord(text, result.record, sep);
+void appendExtendedText(std::string& text, const ExtendedResult& extended,
+                        const HypothesisChecks& checks, char sep) {
+    appendRecord(text, extended.analysis.record, sep);
     appendLimits(text, extended, sep);
     appendFit(text, extended, sep);
     appendObserved(text, extended, sep);
     appendValues(text, extended, sep);
-    appendWarnings(text, result, extended, checkWarningLines(checks, sep), sep);
+    appendWarnings(text, extended, checkWarningLines(checks, sep), sep);
 }
 
 std::string jsonExtendedWarnings(const ExtendedResult& e, const HypothesisChecks& checks,
@@ -290,8 +291,8 @@ std::string jsonLimits(const ExtendedResult& e, int j) {
     return out + "}";
 }
 
-std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResult& e,
-                               char decimalSeparator) {
+std::string extendedJsonFields(const ExtendedResult& e, char decimalSeparator) {
+    const AnalysisResult& result = e.analysis;
     const ExtendedOptions& o = e.options;
     std::string out;
     out += "    \"plottingPosition\": " +

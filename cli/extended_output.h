@@ -35,9 +35,8 @@ std::string patterned(double v, std::string_view pattern, char decimalSeparator)
 
 // The sections of the text output, each after a blank line.
 // The warnings end with those of the rejecting checks (checkWarningLines).
-void appendExtendedText(std::string& text, const AnalysisResult& result,
-                        const ExtendedResult& extended, const HypothesisChecks& checks,
-                        char decimalSeparator);
+void appendExtendedText(std::string& text, const ExtendedResult& extended,
+                        const HypothesisChecks& checks, char decimalSeparator);
 
 // The six limit fields of period row j and the four of the criterion, each after a comma.
 void appendCsvLimits(std::string& row, const ExtendedResult& extended, int j);
@@ -60,7 +59,6 @@ std::string jsonLimits(const ExtendedResult& extended, int j);
 // "value", "date", "missingDays", "used", "reason"} for every hydrological year of its
 // span. The reasons of "annualMaxima" write their numbers with decimalSeparator, as the
 // other messages of the json output.
-std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResult& extended,
-                               char decimalSeparator);
+std::string extendedJsonFields(const ExtendedResult& extended, char decimalSeparator);
 
 }  // namespace orvalia::cli

@@ -160,9 +160,9 @@ Result<std::vector<std::string>, std::string> catalogueKeys(const std::string& l
     }
 }
 
-Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
-                                                      const ExtendedResult& e,
+Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
                                                       const CatalogueOptions& o) {
+    const AnalysisResult& r = e.analysis;
     for (const std::string& key : o.keys)
         if (!findCatalogueEntry(key)) return "distribución desconocida: «" + key + "».";
     auto wanted = [&](const CatalogueEntry& entry) {

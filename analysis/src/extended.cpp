@@ -843,6 +843,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         return ExtendedStop{ExtendedStop::Kind::BadOptions, *bad};
 
     ExtendedResult e;
+    e.analysis = r;
     e.options = options;
     e.z = boost::math::quantile(Normal(), (1 + options.confidenceLevel) / 2);
     const SampleStats& st = r.stats;
@@ -1098,8 +1099,8 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     return e;
 }
 
-std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
-                                                       const ExtendedResult& e, double t) {
+std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& e, double t) {
+    const AnalysisResult& r = e.analysis;
     std::array<QuantileEstimate, kMethodCount> out{};
     if (!(t > 1)) return out;
     const double p = 1 - 1 / t;

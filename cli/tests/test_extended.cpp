@@ -582,8 +582,7 @@ TEST(CliExtended, ValueReturnPeriodsAgreeWithTheMethodsDistributions) {
             double years = ref.years[m];
             if (m == kLogPearson3) {
                 years = periods[i][MethodKeys[m]].number;
-                EXPECT_NEAR(quantilesAt(analysis, extended, years)[m].quantile, ref.value,
-                            1e-9 * ref.value);
+                EXPECT_NEAR(quantilesAt(extended, years)[m].quantile, ref.value, 1e-9 * ref.value);
             }
             EXPECT_NEAR(periods[i][MethodKeys[m]].number, years, 1e-9 * years);
             const auto column = std::find_if(

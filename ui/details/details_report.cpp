@@ -77,8 +77,8 @@ QString gridTable(const DisplayTexts& texts, char sep) {
 }  // namespace
 
 QString reportHtml(const DetailsReport& report) {
-    const AnalysisResult& result = *report.result;
     const ExtendedResult& extended = *report.extended;
+    const AnalysisResult& result = extended.analysis;
     const char sep = report.decimalSeparator;
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     const ExtendedOptions& options = extended.options;
@@ -102,7 +102,7 @@ QString reportHtml(const DetailsReport& report) {
         facts << QStringLiteral("%1: %2.").arg(studied[i].key, studied[i].value);
     html += paragraph(facts.join(QLatin1Char(' ')), "small");
 
-    const QStringList warnings = detailWarnings(result, extended, sep);
+    const QStringList warnings = detailWarnings(extended, sep);
     if (!warnings.isEmpty()) {
         html += QStringLiteral("<h2>Avisos</h2>");
         for (const QString& warning : warnings) html += paragraph(warning, "warning");
@@ -113,7 +113,7 @@ QString reportHtml(const DetailsReport& report) {
     html += paragraph(lmomentLine(lmomentTable(result), sep));
     html += QStringLiteral("<h2>Resultados</h2>") + gridTable(texts, sep);
 
-    const DetailTable quantiles = quantileTable(result, extended, sep);
+    const DetailTable quantiles = quantileTable(extended, sep);
     html +=
         QStringLiteral("<h2>%1</h2>").arg(quantiles.title.toHtmlEscaped()) + toHtml(quantiles, sep);
     html += paragraph(QStringLiteral("Límites: %1.").arg(limitsMethodText(options)), "small");
@@ -130,7 +130,7 @@ QString reportHtml(const DetailsReport& report) {
         QString question = asked.join(QStringLiteral("; "));
         question[0] = question[0].toUpper();
         html += paragraph(question + QLatin1Char('.'));
-        html += toHtml(queryTable(result, extended, report.value, report.returnPeriod), sep);
+        html += toHtml(queryTable(extended, report.value, report.returnPeriod), sep);
     }
 
     if (report.catalogue != nullptr) {

@@ -173,7 +173,7 @@ QString limitsMethodText(const ExtendedOptions& options) {
     return QString::fromStdString(limitsOrigin(options));
 }
 
-DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended, char sep) {
+DetailTable quantileTable(const ExtendedResult& extended, char sep) {
     DetailTable table;
     table.key = QStringLiteral("cuantiles");
     table.title = QStringLiteral("Cuantiles y límites de confianza al %1")
@@ -184,7 +184,7 @@ DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& ex
                       << methodName(m) + QStringLiteral(" sup.");
     for (double period : ReturnPeriods) {
         // At the nine periods these are the results table's quantiles and limits.
-        const auto estimates = quantilesAt(result, extended, period);
+        const auto estimates = quantilesAt(extended, period);
         std::vector<TableCell> row = {TableCell::of(period, kWholePattern)};
         for (const QuantileEstimate& estimate : estimates) appendEstimate(row, estimate);
         table.rows.push_back(std::move(row));
@@ -275,8 +275,8 @@ DetailTable observedTable(const ExtendedResult& extended) {
     return table;
 }
 
-DetailTable queryTable(const AnalysisResult& result, const ExtendedResult& extended,
-                       std::optional<double> value, std::optional<double> returnPeriod) {
+DetailTable queryTable(const ExtendedResult& extended, std::optional<double> value,
+                       std::optional<double> returnPeriod) {
     DetailTable table;
     table.key = QStringLiteral("consulta");
     table.title = QStringLiteral("Consulta");
@@ -286,7 +286,7 @@ DetailTable queryTable(const AnalysisResult& result, const ExtendedResult& exten
     std::array<double, kMethodCount> periods{kNaN, kNaN, kNaN};
     if (value) periods = returnPeriodsOf(extended, *value).returnPeriod;
     std::array<QuantileEstimate, kMethodCount> estimates{};
-    if (returnPeriod) estimates = quantilesAt(result, extended, *returnPeriod);
+    if (returnPeriod) estimates = quantilesAt(extended, *returnPeriod);
     for (int m = 0; m < kMethodCount; ++m) {
         std::vector<TableCell> row = {TableCell::of(methodName(m)),
                                       TableCell::ofPeriod(periods[m])};
@@ -321,7 +321,8 @@ QString fitReading(const ExtendedResult& extended, char sep) {
     return text + QLatin1Char('.');
 }
 
-QStringList detailWarnings(const AnalysisResult& result, const ExtendedResult& extended, char sep) {
+QStringList detailWarnings(const ExtendedResult& extended, char sep) {
+    const AnalysisResult& result = extended.analysis;
     QStringList lines;
     for (int m = 0; m < kMethodCount; ++m) {
         if (result.available(Method(m))) continue;

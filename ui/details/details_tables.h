@@ -99,8 +99,7 @@ QString levelText(double confidenceLevel, char decimalSeparator);
 
 // Quantiles and their confidence limits for the nine return periods, three columns
 // a method. A method that could not be fitted has empty cells.
-DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended,
-                          char decimalSeparator);
+DetailTable quantileTable(const ExtendedResult& extended, char decimalSeparator);
 
 // The goodness of fit of each method, best first by its rank on the ranking
 // criterion (kRankCriterionName, smaller is better), the criterion's value beside
@@ -133,8 +132,8 @@ bool keepableByHand(const AnnualMaximum& year);
 // The answer to the two questions of the query: the return period of `value` by
 // each method, and each method's quantile with its limits at `returnPeriod`.
 // Either may be missing; its columns are empty then.
-DetailTable queryTable(const AnalysisResult& result, const ExtendedResult& extended,
-                       std::optional<double> value, std::optional<double> returnPeriod);
+DetailTable queryTable(const ExtendedResult& extended, std::optional<double> value,
+                       std::optional<double> returnPeriod);
 
 // The plain reading of the ranking: "Según el AIC (menor es mejor), Gumbel es el
 // mejor ajuste", with the criterion, A² and its p-value; empty when no method was
@@ -145,8 +144,7 @@ QString fitReading(const ExtendedResult& extended, char decimalSeparator);
 // the result's warnings, the extended analysis' warnings (figures that cannot be
 // taken at face value), limits that could not be formed and bootstrap replicates
 // that were left out.
-QStringList detailWarnings(const AnalysisResult& result, const ExtendedResult& extended,
-                           char decimalSeparator);
+QStringList detailWarnings(const ExtendedResult& extended, char decimalSeparator);
 
 // The same table with rows and columns swapped: `corner` and the first column's
 // texts become the headers, and every other header's description the first cell

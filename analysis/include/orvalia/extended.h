@@ -236,6 +236,9 @@ struct ValueReturnPeriods {
 };
 
 struct ExtendedResult {
+    // The analysis these figures were made from, kept whole so that whoever shows
+    // them needs nothing beside them.
+    AnalysisResult analysis;
     ExtendedOptions options;
     double z = 0;  // standard normal quantile at (1 + c)/2
 
@@ -303,8 +306,7 @@ struct QuantileEstimate {
     double quantile = std::numeric_limits<double>::quiet_NaN();
     ConfidenceLimits limits;
 };
-std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& result,
-                                                       const ExtendedResult& extended,
+std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& extended,
                                                        double returnPeriod);
 
 // Return periods of any value by each method, as in ExtendedResult::values: the

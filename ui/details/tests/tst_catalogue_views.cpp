@@ -273,7 +273,7 @@ void CatalogueViewsTest::normalPaperCarriesTheAnalysis() {
     const auto extended = analyzeExtended(result.value(), options);
     QVERIFY(extended);
     DetailsChart chart;
-    chart.setAnalysis(result.value(), extended.value(), '.');
+    chart.setAnalysis(extended.value(), '.');
     chart.setAxisScale(AxisScale::NormalPaper);
 
     // Every observed point at z of its return period, and each curve's point at z on
@@ -305,7 +305,7 @@ void CatalogueViewsTest::normalPaperCarriesTheAnalysis() {
         for (const QCPGraphData& point : *graph->data()) {
             if (k++ % 10 != 0) continue;
             const double t = paperReturnPeriod(AxisScale::NormalPaper, point.key);
-            const double q = quantilesAt(result.value(), extended.value(), t)[m].quantile;
+            const double q = quantilesAt(extended.value(), t)[m].quantile;
             QVERIFY2(std::abs(point.value - q) <= 1e-6 * std::abs(q), qPrintable(graph->name()));
         }
     }
@@ -324,14 +324,14 @@ void CatalogueViewsTest::valueAxisSpansWhatIsInView() {
     const auto extended = analyzeExtended(result.value(), options);
     QVERIFY(extended);
     DetailsChart chart;
-    chart.setAnalysis(result.value(), extended.value(), '.');
+    chart.setAnalysis(extended.value(), '.');
     const double lastInView = chart.xAxis->range().upper;
     double highest = 0;
-    for (const QuantileEstimate& e : quantilesAt(result.value(), extended.value(), lastInView))
+    for (const QuantileEstimate& e : quantilesAt(extended.value(), lastInView))
         for (double v : {e.quantile, e.limits.upper})
             if (std::isfinite(v)) highest = std::max(highest, v);
     double beyond = 0;
-    for (const QuantileEstimate& e : quantilesAt(result.value(), extended.value(), 5000))
+    for (const QuantileEstimate& e : quantilesAt(extended.value(), 5000))
         if (std::isfinite(e.limits.upper)) beyond = std::max(beyond, e.limits.upper);
     QVERIFY2(beyond > 2 * highest, "the fixture's band must widen beyond the view");
     // The drawn band is straight between its points: near, not exactly on, the figure.

@@ -543,7 +543,6 @@ void DetailsWindowTest::limitsChoiceGivesTheCoreLimits() {
     // The report says which limits these are.
     orvalia::ui::DetailsReport report;
     report.dataFile = QStringLiteral("caudales-rio.txt");
-    report.result = window->shownResult();
     report.extended = window->shownExtended();
     QVERIFY(orvalia::ui::reportHtml(report).contains(
         QStringLiteral("Límites: %1.")
@@ -647,7 +646,6 @@ void DetailsWindowTest::chartSeriesCarryTheAnalysis() {
     auto* chart = Harness::child<DetailsChart>(window, "detailsChart");
     const auto scale = chart->axisScale();
     QCOMPARE(int(scale), axis);
-    const orvalia::AnalysisResult& result = *window->shownResult();
     const orvalia::ExtendedResult& extended = *window->shownExtended();
     auto key = [scale](double t) {
         return scale == orvalia::ui::AxisScale::Logarithmic ? t : orvalia::gumbelReducedVariate(t);
@@ -688,7 +686,7 @@ void DetailsWindowTest::chartSeriesCarryTheAnalysis() {
         QVERIFY2((data->constEnd() - 1)->key >= key(1000), qPrintable(name));
         for (const QCPGraphData& point : *data) {
             const double t = periodOfKey(point.key, scale);
-            const orvalia::QuantileEstimate e = orvalia::quantilesAt(result, extended, t)[m];
+            const orvalia::QuantileEstimate e = orvalia::quantilesAt(extended, t)[m];
             const double want = lower ? e.limits.lower : upper ? e.limits.upper : e.quantile;
             QVERIFY2(near(point.value, want), qPrintable(QStringLiteral("%1 at T = %2: %3, not %4")
                                                              .arg(name)
@@ -761,7 +759,6 @@ void DetailsWindowTest::fitHeadersStandOverTheirFigures() {
     // The report: one column a method, one row a figure, named in words.
     orvalia::ui::DetailsReport report;
     report.dataFile = QStringLiteral("caudales-rio.txt");
-    report.result = window->shownResult();
     report.extended = &extended;
     const QList<QStringList> fit = htmlTable(
         orvalia::ui::reportHtml(report), QStringLiteral("Estadístico"), QStringLiteral("Gumbel"));
@@ -815,7 +812,6 @@ void DetailsWindowTest::figuresThatCannotBeTrustedSaySo() {
     // The same in the report's fit table.
     orvalia::ui::DetailsReport report;
     report.dataFile = QStringLiteral("fuera-de-rango.txt");
-    report.result = window->shownResult();
     report.extended = &extended;
     const QList<QStringList> fit = htmlTable(
         orvalia::ui::reportHtml(report), QStringLiteral("Estadístico"), QStringLiteral("Gumbel"));
@@ -843,7 +839,7 @@ void DetailsWindowTest::queryGivesTheCoreFigures() {
     const orvalia::ValueReturnPeriods periods = orvalia::returnPeriodsOf(extended, 1250.5);
     period->clear();
     QTest::keyClicks(period, QStringLiteral("37"));
-    const auto estimates = orvalia::quantilesAt(*window->shownResult(), extended, 37);
+    const auto estimates = orvalia::quantilesAt(extended, 37);
     for (int m = 0; m < orvalia::kMethodCount; ++m) {
         QCOMPARE(Harness::cell(window, "queryTable", m, 0),
                  QString::fromUtf8(orvalia::MethodNames[m]));
@@ -954,15 +950,14 @@ void DetailsWindowTest::levelIsShownAsItIs() {
     const orvalia::ExtendedResult extended =
         coreExtended(result, orvalia::PlottingPosition::Weibull, level);
     DetailsChart chart;
-    chart.setAnalysis(result, extended, ',');
+    chart.setAnalysis(extended, ',');
     bool titled = false;
     for (int i = 0; i < chart.plotLayout()->elementCount(); ++i)
         if (auto* title = qobject_cast<QCPTextElement*>(chart.plotLayout()->elementAt(i)))
             titled = titled || title->text().endsWith(QStringLiteral("al ") + shown);
     QVERIFY(titled);
-    QVERIFY(orvalia::ui::quantileTable(result, extended, ',').title.endsWith(shown));
+    QVERIFY(orvalia::ui::quantileTable(extended, ',').title.endsWith(shown));
     orvalia::ui::DetailsReport report;
-    report.result = &result;
     report.extended = &extended;
     report.decimalSeparator = ',';
     QVERIFY(
@@ -1166,7 +1161,6 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         const orvalia::ExtendedResult& extended = *window->shownExtended();
         orvalia::ui::DetailsReport report;
         report.dataFile = dataPath("caudales-doce.txt");
-        report.result = &result;
         report.extended = &extended;
         report.value = 300;
         report.returnPeriod = 100;
@@ -1186,7 +1180,7 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
             htmlTable(html, QStringLiteral("Método"), QStringLiteral("T del valor"));
         QCOMPARE(query.size(), 1 + orvalia::kMethodCount);
         const auto periods = orvalia::returnPeriodsOf(extended, 300);
-        const auto estimates = orvalia::quantilesAt(result, extended, 100);
+        const auto estimates = orvalia::quantilesAt(extended, 100);
         for (int m = 0; m < orvalia::kMethodCount; ++m) {
             QCOMPARE(query[m + 1][0], QString::fromUtf8(orvalia::MethodNames[m]));
             QCOMPARE(query[m + 1][1], QString::fromStdString(
@@ -1766,7 +1760,6 @@ void DetailsWindowTest::reportNamesTheLMomentsAndThePaper() {
     // The report's text as laid out: the same line, and the paper only with a chart.
     orvalia::ui::DetailsReport report;
     report.dataFile = dataPath("caudales-doce.txt");
-    report.result = &result;
     report.extended = window->shownExtended();
     report.axisScale = static_cast<orvalia::ui::AxisScale>(axis);
     QTextDocument document;
@@ -1791,7 +1784,7 @@ void DetailsWindowTest::distributionsTabShowsTheCatalogue() {
     auto extended = orvalia::analyzeExtended(result, window->shownExtended()->options);
     QVERIFY(extended.ok());
     const auto core = orvalia::analyzeCatalogue(
-        result, extended.value(), orvalia::catalogueOptions(extended.value().options, 1));
+        extended.value(), orvalia::catalogueOptions(extended.value().options, 1));
     QVERIFY(core.ok());
     const std::vector<orvalia::CatalogueFitResult>& fits = core.value().fits;
     QCOMPARE(fits.size(), std::size_t(orvalia::kCatalogueSize));
@@ -1873,7 +1866,6 @@ void DetailsWindowTest::distributionsTabShowsTheCatalogue() {
 
     // The report: one column a distribution, under the table's title.
     orvalia::ui::DetailsReport report;
-    report.result = &result;
     report.extended = window->shownExtended();
     report.catalogue = window->shownCatalogue();
     const QString html = orvalia::ui::reportHtml(report);
