@@ -300,6 +300,25 @@ TEST(Ranking, SmallestFirstTiesInTheOrderOfTheMethodsNaNLast) {
     for (const Case& c : cases) EXPECT_EQ(rankByCriterion(c.values, c.fitted), c.ranks);
 }
 
+// The ranking of any number of fits (the catalogue's): not-a-number after the
+// infinities, ties among them in the order given, the unranked skipped.
+TEST(ExtendedAnalysis, RanksOfAnyLength) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<double> values;
+        std::vector<bool> ranked;
+        std::vector<int> ranks;
+    };
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{nan, 2, nan, inf, -1, 2}, {true, true, true, true, true, true}, {5, 2, 6, 4, 1, 3}},
+        {{4, 1, 3, nan, 0}, {true, false, true, true, false}, {2, 0, 1, 3, 0}},
+        {{nan, nan}, {true, true}, {1, 2}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ranksSmallestFirst(c.values, c.ranked), c.ranks);
+}
+
 TEST(ExtendedAnalysis, FormulaLimits) {
     const AnalysisResult r = analyzed(kFlows);
     ExtendedOptions formula;
