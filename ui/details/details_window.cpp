@@ -725,13 +725,14 @@ void DetailsWindow::applyShown() {
     warnings_->setVisible(!warnings.isEmpty());
     fitReading_->setText(fitReading(extended, sep));
 
-    const DetailTable quantiles = quantileTable(extended, sep);
+    const DetailTable quantiles = detailTable(quantileTable(extended, sep));
     showInTable(quantiles, sep, *quantilesTable_);
-    showInTable(fitTable(extended), sep, *fitTable_);
-    showInTable(observedTable(extended), sep, *observedTable_);
+    showInTable(detailTable(fitTable(extended)), sep, *fitTable_);
+    showInTable(detailTable(observedTable(extended)), sep, *observedTable_);
     const std::vector<DistributionRow> distributions =
         shownCatalogue_ ? distributionRows(*shownCatalogue_, sep) : std::vector<DistributionRow>{};
-    distributionsTable_->setDistributions(distributions, extended.options.confidenceLevel, sep);
+    distributionsTable_->setDistributions(shownCatalogue_ ? *shownCatalogue_ : CatalogueResult{},
+                                          extended.options.confidenceLevel, sep);
     curveChooser_->setDistributions(distributions);
     distributionsTable_->resizeColumnsToContents();
     for (QTableWidget* table : {quantilesTable_, fitTable_, observedTable_}) fitToContents(*table);
@@ -881,17 +882,16 @@ DetailTable DetailsWindow::currentTable() const { return tableShown(localeDecima
 DetailTable DetailsWindow::tableShown(char sep) const {
     if (!shownExtended_) return {};
     const QWidget* tab = tabs_->currentWidget();
-    if (tab == fitTable_) return fitTable(*shownExtended_);
-    if (tab == observedTable_) return observedTable(*shownExtended_);
+    if (tab == fitTable_) return detailTable(fitTable(*shownExtended_));
+    if (tab == observedTable_) return detailTable(observedTable(*shownExtended_));
     if (tab == distributionsPage_)
-        return distributionsDetailTable(shownCatalogue_ ? distributionRows(*shownCatalogue_, sep)
-                                                        : std::vector<DistributionRow>{},
+        return distributionsDetailTable(shownCatalogue_ ? *shownCatalogue_ : CatalogueResult{},
                                         shownExtended_->options.confidenceLevel, sep);
     if (tab == hypothesesView_ && shownChecks_) return hypothesisTable(*shownChecks_, sep);
     if (tab == timeSeries_) return seriesTable(*shownResult_);
     if (tab == lmomentDiagram_) return lmomentTable(*shownResult_);
     if (tab == reductionTable_) return reductionTable(shownResult_->record, sep);
-    return quantileTable(*shownExtended_, sep);
+    return detailTable(quantileTable(*shownExtended_, sep));
 }
 
 QString DetailsWindow::suggestedName(const QString& what, const char* suffix) const {

@@ -1,7 +1,8 @@
 // Every fitted distribution of the catalogue side by side: its estimate, its
 // quantiles with their limits at the nine return periods, its information criteria,
 // its fit and its rank; and the chooser of the curves the frequency chart draws.
-// Both take the plain rows below, filled from the core's analysis of the catalogue.
+// The table is the core's; the chooser takes the plain rows below, filled from the
+// core's analysis of the catalogue.
 #pragma once
 
 #include <QListWidget>
@@ -69,12 +70,9 @@ struct DistributionRow {
 std::vector<DistributionRow> distributionRows(const CatalogueResult& catalogue,
                                               char decimalSeparator);
 
-// The table as data, for the window, the CSV export and the report: one row a
-// distribution in the order given. Columns: "Clave", "Distribución", "Estimador",
-// "Parámetros", then for each return period T "T = …", "T = … inf.", "T = … sup.",
-// then "ln L", "AIC", "BIC", "D", "p D", "A²", "p A²", "Puesto", "Avisos".
-DetailTable distributionsDetailTable(const std::vector<DistributionRow>& rows,
-                                     double confidenceLevel, char decimalSeparator);
+// The core's table of the catalogue's fits (distributionsTable, study_tables.h).
+DetailTable distributionsDetailTable(const CatalogueResult& catalogue, double confidenceLevel,
+                                     char decimalSeparator);
 
 // The Spanish name of a catalogue estimator ("L-momentos", "Máxima verosimilitud",
 // "Momentos"); another key as it is.
@@ -85,7 +83,8 @@ class DistributionsTable final : public QTableWidget {
 public:
     explicit DistributionsTable(QWidget* parent = nullptr);
 
-    void setDistributions(const std::vector<DistributionRow>& rows, double confidenceLevel,
+    // The core's table of the catalogue (distributionsTable, study_tables.h).
+    void setDistributions(const CatalogueResult& catalogue, double confidenceLevel,
                           char decimalSeparator);
     // The table last shown, for the exports.
     const DetailTable& table() const { return table_; }

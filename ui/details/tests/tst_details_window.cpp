@@ -257,17 +257,17 @@ struct FitColumn {
 const FitColumn kFitColumns[] = {
     {"Puesto", "Puesto por AIC (menor es mejor)",
      [](const orvalia::MethodExtended& m) { return double(m.fit.rank); },
-     orvalia::ui::kWholePattern},
+     orvalia::kWholePattern},
     {"AIC",
      "AIC (criterio de información de Akaike del ajuste de máxima verosimilitud de la familia; "
      "menor es mejor)",
      [](const orvalia::MethodExtended& m) { return m.fit.rankValue; }, orvalia::kQuantilePattern},
     {"A²", "A² de Anderson–Darling", [](const orvalia::MethodExtended& m) { return m.fit.ad; },
-     orvalia::ui::kShownFitStatisticPattern},
+     orvalia::kShownFitStatisticPattern},
     {"p A²", "p de A²", [](const orvalia::MethodExtended& m) { return m.fit.adP; },
      orvalia::kPValuePattern},
     {"D", "D de Kolmogorov–Smirnov", [](const orvalia::MethodExtended& m) { return m.fit.ks; },
-     orvalia::ui::kShownFitStatisticPattern},
+     orvalia::kShownFitStatisticPattern},
     {"p D", "p de D", [](const orvalia::MethodExtended& m) { return m.fit.ksP; },
      orvalia::kPValuePattern},
     {"PPCC", "PPCC (correlación del gráfico de probabilidad)",
@@ -275,7 +275,7 @@ const FitColumn kFitColumns[] = {
     {"p PPCC", "p del PPCC", [](const orvalia::MethodExtended& m) { return m.fit.ppccP; },
      orvalia::kPValuePattern},
     {"χ²", "χ² de Pearson", [](const orvalia::MethodExtended& m) { return m.fit.chi2; },
-     orvalia::ui::kShownFitStatisticPattern},
+     orvalia::kShownFitStatisticPattern},
     {"p χ²", "p de χ² (bootstrap)", [](const orvalia::MethodExtended& m) { return m.fit.chi2P; },
      orvalia::kPValuePattern},
     {"p χ² asint. (aprox.)", "p de χ² asintótico (aproximado)",
@@ -283,13 +283,13 @@ const FitColumn kFitColumns[] = {
      orvalia::kPValuePattern},
     {"Clases", "Clases de χ²",
      [](const orvalia::MethodExtended& m) { return double(m.fit.chi2Classes); },
-     orvalia::ui::kWholePattern},
+     orvalia::kWholePattern},
     {"G. l.", "Grados de libertad de χ²",
      [](const orvalia::MethodExtended& m) { return double(m.fit.chi2DegreesOfFreedom); },
-     orvalia::ui::kWholePattern},
+     orvalia::kWholePattern},
     {"Réplicas", "Réplicas del bootstrap usadas",
      [](const orvalia::MethodExtended& m) { return double(m.usedReplicates); },
-     orvalia::ui::kWholePattern},
+     orvalia::kWholePattern},
 };
 
 int methodNamed(const QString& name) {
@@ -956,7 +956,7 @@ void DetailsWindowTest::levelIsShownAsItIs() {
         if (auto* title = qobject_cast<QCPTextElement*>(chart.plotLayout()->elementAt(i)))
             titled = titled || title->text().endsWith(QStringLiteral("al ") + shown);
     QVERIFY(titled);
-    QVERIFY(orvalia::ui::quantileTable(extended, ',').title.endsWith(shown));
+    QVERIFY(orvalia::ui::detailTable(orvalia::quantileTable(extended, ',')).title.endsWith(shown));
     orvalia::ui::DetailsReport report;
     report.extended = &extended;
     report.decimalSeparator = ',';
@@ -964,7 +964,7 @@ void DetailsWindowTest::levelIsShownAsItIs() {
         orvalia::ui::reportHtml(report).contains(QStringLiteral("Nivel de confianza: ") + shown));
     // The CSV with its decimal point.
     const QString csv = QString::fromUtf8(orvalia::ui::toCsv(
-        orvalia::ui::observedTable(extended),
+        orvalia::ui::detailTable(orvalia::observedTable(extended)),
         orvalia::ui::studyFacts(QStringLiteral("datos.txt"), extended.options, '.')));
     QVERIFY(csv.contains(QStringLiteral("\n# Nivel de confianza: ") +
                          orvalia::ui::levelText(level, '.') + QLatin1Char('\n')));
