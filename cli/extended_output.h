@@ -2,9 +2,9 @@
 //
 // text: after the results grid, Spanish sections: the years of the record (a
 //   daily series: its annual maxima, used or not and why), the confidence limits of the
-//   quantiles, the fit of each method ranked by A², the observed data on their
-//   plotting positions, the return periods of the --value values, the outlier
-//   thresholds and the warnings.
+//   quantiles, the fit of each method ranked by the criterion (the detailed window's
+//   table of the fit, fitTable), the observed data on their plotting positions, the return periods
+//   of the --value values, the outlier thresholds and the warnings.
 // csv: each period row ends with the lower and upper limit of each method, then
 //   the ranking criterion's key and its value for each method (kCsvExtendedColumns),
 //   empty for a missing method.
@@ -18,6 +18,7 @@
 
 #include "checks_output.h"
 #include "orvalia/extended.h"
+#include "orvalia/study_tables.h"
 
 namespace orvalia::cli {
 
@@ -30,6 +31,21 @@ inline constexpr std::string_view kCsvExtendedColumns =
 // others figures, aligned on the right.
 void appendTable(std::string& text, const std::vector<std::vector<std::string>>& rows,
                  std::size_t textFrom = std::string::npos);
+// A column of a study table as the text shows it: the table's column named
+// `header`, under `heading` (empty: the header itself).
+struct TextColumn {
+    std::string_view header;
+    std::string_view heading = {};
+};
+// A study table for reading, by appendTable: every column, or those chosen in their
+// order. A cell's number in its pattern (formatFigure), empty when not-a-number, "∞"
+// for an infinity; a table whose first column holds figures begins with a blank
+// column, so that the figures align on the right.
+void appendStudyTable(std::string& text, const StudyTable& table, char decimalSeparator,
+                      const std::vector<TextColumn>& columns = {});
+// A cell as appendStudyTable writes it.
+std::string textOfCell(const TableCell& cell, char decimalSeparator);
+
 // v in the pattern, empty when not finite.
 std::string patterned(double v, std::string_view pattern, char decimalSeparator);
 

@@ -181,7 +181,8 @@ std::string ResultWriter::renderText(const std::string& path, const AnalysisResu
         appendExtendedText(text, *extended, checks, separator_);
         appendChecksText(text, checks, separator_);
     }
-    if (catalogue) appendCatalogueText(text, *catalogue, separator_);
+    if (catalogue && extended)
+        appendCatalogueText(text, *catalogue, extended->options.confidenceLevel, separator_);
     return text;
 }
 
