@@ -39,10 +39,10 @@ std::string patterned(double v, std::string_view pattern, char sep) {
     return std::isfinite(v) ? formatFigure(v, pattern, sep) : std::string();
 }
 
-std::string textOfCell(const TableCell& cell, char sep) {
+std::string textOfCell(const TableCell& cell, char sep, bool blankInfinity) {
     if (!cell.number) return cell.text;
     const double v = *cell.number;
-    if (std::isnan(v)) return {};
+    if (std::isnan(v) || (blankInfinity && std::isinf(v))) return {};
     if (cell.display != nullptr) return cell.display(v, sep);
     if (std::isinf(v)) return v > 0 ? "∞" : "−∞";
     if (cell.pattern.empty()) return shortestNumber(v, sep);
@@ -52,22 +52,27 @@ std::string textOfCell(const TableCell& cell, char sep) {
 void appendStudyTable(std::string& text, const StudyTable& table, char sep,
                       const std::vector<TextColumn>& columns) {
     std::vector<std::size_t> indices;
+    std::vector<bool> blankInfinity;
     std::vector<std::string> head;
     if (columns.empty()) {
         for (std::size_t c = 0; c < table.headers.size(); ++c) indices.push_back(c);
+        blankInfinity.assign(indices.size(), false);
         head = table.headers;
     }
     for (const TextColumn& column : columns) {
         const auto c = table.column(column.header);
         if (!c) continue;
         indices.push_back(*c);
+        blankInfinity.push_back(column.blankInfinity);
         head.emplace_back(column.heading.empty() ? column.header : column.heading);
     }
     std::vector<std::vector<std::string>> rows = {head};
     for (const auto& cells : table.rows) {
         std::vector<std::string> row;
-        for (std::size_t c : indices)
-            row.push_back(c < cells.size() ? textOfCell(cells[c], sep) : "");
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            row.push_back(indices[i] < cells.size()
+                              ? textOfCell(cells[indices[i]], sep, blankInfinity[i])
+                              : "");
         rows.push_back(std::move(row));
     }
     const bool figuresFirst = !indices.empty() && !table.rows.empty() &&
@@ -95,7 +100,8 @@ void appendLimits(std::string& text, const ExtendedResult& e, char sep) {
         }
     }
     std::vector<TextColumn> columns;
-    for (std::size_t c = 0; c < headers.size(); ++c) columns.push_back({headers[c], headings[c]});
+    for (std::size_t c = 0; c < headers.size(); ++c)
+        columns.push_back({headers[c], headings[c], /*blankInfinity=*/true});
     appendStudyTable(text, table, sep, columns);
 }
 

@@ -32,10 +32,12 @@ inline constexpr std::string_view kCsvExtendedColumns =
 void appendTable(std::string& text, const std::vector<std::vector<std::string>>& rows,
                  std::size_t textFrom = std::string::npos);
 // A column of a study table as the text shows it: the table's column named
-// `header`, under `heading` (empty: the header itself).
+// `header`, under `heading` (empty: the header itself); with blankInfinity an
+// infinite figure is left blank (a limit without a figure) rather than "∞".
 struct TextColumn {
     std::string_view header;
     std::string_view heading = {};
+    bool blankInfinity = false;
 };
 // A study table for reading, by appendTable: every column, or those chosen in their
 // order. A cell's number in its pattern (formatFigure), empty when not-a-number, "∞"
@@ -44,7 +46,7 @@ struct TextColumn {
 void appendStudyTable(std::string& text, const StudyTable& table, char decimalSeparator,
                       const std::vector<TextColumn>& columns = {});
 // A cell as appendStudyTable writes it.
-std::string textOfCell(const TableCell& cell, char decimalSeparator);
+std::string textOfCell(const TableCell& cell, char decimalSeparator, bool blankInfinity = false);
 
 // v in the pattern, empty when not finite.
 std::string patterned(double v, std::string_view pattern, char decimalSeparator);

@@ -13,8 +13,8 @@
 #include "json_reader.h"
 #include "orvalia/checks.h"
 #include "orvalia/extended.h"
-#include "orvalia/study_tables.h"
 #include "orvalia/numfmt.h"
+#include "orvalia/study_tables.h"
 
 namespace {
 
@@ -527,6 +527,19 @@ TEST(CliExtended, FitTableHeadsStandOverTheirFigures) {
                 << "under " << columns[c].first << " (column " << c + 1 << ")";
         }
     }
+}
+
+// A method that could not be fitted stands last in the fit table, as in the
+// detailed window, its row saying so and holding no figure.
+TEST(CliExtended, FitTableListsAMissingMethodLast) {
+    const Outcome r = run({"--extended", "--replicates", "100", fixture("low-cv.txt")});
+    ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+    const auto rows = textTable(r.out, "Bondad del ajuste");
+    ASSERT_EQ(rows.size(), 1u + kMethodCount);
+    const std::vector<TableCell>& last = rows.back();
+    EXPECT_EQ(texts(last), (std::vector<std::string>{"SQRT-ET max", "no disponible"}));
+    for (std::size_t row = 1; row + 1 < rows.size(); ++row)
+        EXPECT_EQ(cellUnder(rows[row], rows[0][1]), std::to_string(row));  // "Puesto"
 }
 
 // The return period of a typed value by each method against an evaluation of the
