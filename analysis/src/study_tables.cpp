@@ -189,6 +189,11 @@ StudyTable lmomentTable(const LMoments& m) {
     return table;
 }
 
+std::string unavailableText(const CatalogueFitResult& fit, char sep) {
+    if (fit.figures) return {};
+    return fit.unavailable ? describe(*fit.unavailable, sep) : "el ajuste no dio resultado";
+}
+
 std::string estimatorName(std::string_view estimator) {
     if (estimator == "lmoments") return "L-momentos";
     if (estimator == "ml") return "Máxima verosimilitud";
@@ -226,9 +231,7 @@ StudyTable distributionsTable(const CatalogueResult& catalogue, double confidenc
         std::vector<TableCell> row = {TableCell::of(entry.key), TableCell::of(entry.name),
                                       TableCell::of(estimatorName(entry.estimator))};
         if (!fit.figures) {
-            row.push_back(TableCell::of(
-                "no disponible: " + (fit.unavailable ? describe(*fit.unavailable, sep)
-                                                     : std::string("el ajuste no dio resultado"))));
+            row.push_back(TableCell::of("no disponible: " + unavailableText(fit, sep)));
             // The figures' columns stay empty, the warnings' column too.
             while (row.size() < table.headers.size()) row.push_back(TableCell::of(std::string()));
             table.rows.push_back(std::move(row));

@@ -7,7 +7,6 @@
 namespace orvalia::ui {
 
 std::vector<DistributionRow> distributionRows(const CatalogueResult& catalogue, char sep) {
-    auto text = [](const std::string& s) { return QString::fromStdString(s); };
     std::vector<DistributionRow> rows;
     rows.reserve(catalogue.fits.size());
     for (const CatalogueFitResult& fit : catalogue.fits) {
@@ -16,32 +15,7 @@ std::vector<DistributionRow> distributionRows(const CatalogueResult& catalogue, 
         row.key = QString::fromLatin1(entry.key);
         row.name = QString::fromUtf8(entry.name);
         row.estimator = QString::fromLatin1(entry.estimator);
-        if (!fit.figures) {
-            row.unavailable = fit.unavailable ? text(describe(*fit.unavailable, sep))
-                                              : QStringLiteral("el ajuste no dio resultado");
-            rows.push_back(std::move(row));
-            continue;
-        }
-        const CatalogueFigures& f = *fit.figures;
-        for (int i = 0; i < entry.parameterCount; ++i)
-            row.parameters.push_back({QString::fromUtf8(entry.parameterSymbols[i]),
-                                      f.parameters[static_cast<std::size_t>(i)]});
-        row.quantiles = f.quantiles;
-        row.limits = f.limits;
-        if (f.criteria) {
-            row.logLikelihood = f.criteria->logLikelihood;
-            row.aic = f.criteria->aic;
-            row.bic = f.criteria->bic;
-        }
-        if (f.criteriaUnavailable)
-            row.criteriaUnavailable = text(describe(*f.criteriaUnavailable, sep));
-        row.ks = f.fit.ks;
-        row.ksP = f.fit.ksP;
-        row.ad = f.fit.ad;
-        row.adP = f.fit.adP;
-        row.rank = f.rank;
-        for (const FitWarning& w : f.fitWarnings) row.warnings << text(describe(w, sep));
-        for (const ExtendedWarning& w : f.extendedWarnings) row.warnings << text(describe(w, sep));
+        row.unavailable = QString::fromStdString(unavailableText(fit, sep));
         rows.push_back(std::move(row));
     }
     return rows;

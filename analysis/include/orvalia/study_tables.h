@@ -106,6 +106,9 @@ StudyTable lmomentTable(const LMoments& lmoments);
 StudyTable distributionsTable(const CatalogueResult& catalogue, double confidenceLevel,
                               char decimalSeparator);
 
+// Why a catalogue fit failed, in Spanish (empty for one that was made).
+std::string unavailableText(const CatalogueFitResult& fit, char decimalSeparator);
+
 // The Spanish name of a catalogue estimator ("L-momentos", "Máxima verosimilitud",
 // "Momentos"); another key as it is.
 std::string estimatorName(std::string_view estimator);
