@@ -256,8 +256,7 @@ struct FitColumn {
 };
 const FitColumn kFitColumns[] = {
     {"Puesto", "Puesto por AIC (menor es mejor)",
-     [](const orvalia::MethodExtended& m) { return double(m.fit.rank); },
-     orvalia::kWholePattern},
+     [](const orvalia::MethodExtended& m) { return double(m.fit.rank); }, orvalia::kWholePattern},
     {"AIC",
      "AIC (criterio de información de Akaike del ajuste de máxima verosimilitud de la familia; "
      "menor es mejor)",
