@@ -26,8 +26,10 @@ void appendEstimate(std::vector<TableCell>& row, const QuantileEstimate& estimat
         row.push_back(TableCell::of(v, kQuantilePattern));
 }
 
-// Five significant digits in the %g form, with the table's decimal separator.
+// Five significant digits in the %g form, with the table's decimal separator; a
+// zero without a sign.
 std::string parameterText(double value, char sep) {
+    if (value == 0) value = 0;
     char text[32];
     std::snprintf(text, sizeof text, "%.*g", kParameterDigits, value);
     std::string out = text;

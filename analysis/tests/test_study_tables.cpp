@@ -8,6 +8,7 @@
 #include <string>
 
 #include "orvalia/analysis.h"
+#include "orvalia/catalogue.h"
 #include "orvalia/extended.h"
 #include "orvalia/study_tables.h"
 
@@ -132,6 +133,34 @@ TEST(StudyTables, QuantileTableHoldsTheResultsAndTheirLimits) {
             EXPECT_TRUE(same(at(name + " inf."), e.methods[m]->limits[r].lower)) << name;
             EXPECT_TRUE(same(at(name + " sup."), e.methods[m]->limits[r].upper)) << name;
         }
+    }
+}
+
+// The parameters in five significant digits with the table's separator, a zero
+// without its sign; a failed fit says why and leaves every figure empty.
+TEST(StudyTables, DistributionsTableParametersAndFailedFits) {
+    CatalogueResult c;
+    CatalogueFitResult gev;
+    gev.entry = findCatalogueEntry("gev-lmom");
+    gev.figures.emplace().parameters = {1234.5678, 1.5e-7, -0.0};
+    CatalogueFitResult wei;
+    wei.entry = findCatalogueEntry("wei-lmom");
+    FitUnavailable why;
+    why.reason = FitUnavailable::Reason::WeibullLSkewness;
+    why.value = -0.25;
+    wei.unavailable = why;
+    c.fits = {gev, wei};
+    const StudyTable t = distributionsTable(c, 0.95, ',');
+    EXPECT_EQ(t.title, "Distribuciones ajustadas, cuantiles y límites al 95 %");
+    ASSERT_EQ(t.rows.size(), 2u);
+    ASSERT_EQ(t.headers.size(), t.descriptions.size());
+    const std::size_t parameters = *t.column("Parámetros");
+    EXPECT_EQ(t.rows[0][parameters].text, "ξ = 1234,6; α = 1,5e-07; k = 0");
+    EXPECT_EQ(t.rows[1][parameters].text, "no disponible: " + describe(why, ','));
+    ASSERT_EQ(t.rows[1].size(), t.headers.size());
+    for (std::size_t col = parameters + 1; col < t.headers.size(); ++col) {
+        EXPECT_FALSE(t.rows[1][col].number) << t.headers[col];
+        EXPECT_EQ(t.rows[1][col].text, "") << t.headers[col];
     }
 }
 
