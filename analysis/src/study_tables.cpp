@@ -18,8 +18,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Significant digits of a parameter in the "Parámetros" text.
 constexpr int kParameterDigits = 5;
 
-std::string levelText(double level, char sep) { return levelPercentText(level, sep) + " %"; }
-
 // A quantile and its two limits, in three cells.
 void appendEstimate(std::vector<TableCell>& row, const QuantileEstimate& estimate) {
     for (double v : {estimate.quantile, estimate.limits.lower, estimate.limits.upper})
@@ -72,6 +70,8 @@ std::string cellText(const TableCell& cell, char sep, std::string_view missing) 
     if (cell.pattern.empty()) return shortestNumber(v, sep);
     return formatNumber(v, cell.pattern, sep);
 }
+
+std::string levelText(double level, char sep) { return levelPercentText(level, sep) + " %"; }
 
 std::string periodHeader(double period) { return "T = " + formatNumber(period, "#0", '.'); }
 

@@ -70,8 +70,7 @@ DetailTable detailTable(const StudyTable& table) {
 }
 
 QString levelText(double confidenceLevel, char decimalSeparator) {
-    return QString::fromStdString(levelPercentText(confidenceLevel, decimalSeparator)) +
-           QStringLiteral(" %");
+    return QString::fromStdString(orvalia::levelText(confidenceLevel, decimalSeparator));
 }
 
 std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options, char sep,

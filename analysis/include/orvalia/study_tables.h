@@ -75,6 +75,9 @@ struct StudyTable {
 // "−∞" for the infinities; a text cell's text.
 std::string cellText(const TableCell& cell, char decimalSeparator, std::string_view missing);
 
+// A confidence level for a title: "90 %", "97,5 %" (levelPercentText).
+std::string levelText(double confidenceLevel, char decimalSeparator);
+
 // The return periods' column heads of the wide tables: "T = 100".
 std::string periodHeader(double returnPeriod);
 
