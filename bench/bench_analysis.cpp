@@ -146,8 +146,8 @@ void extendedAnalysis(benchmark::State& state, int values, bool withCatalogue = 
         auto extended = orvalia::analyzeExtended(analysed.value(), options);
         benchmark::DoNotOptimize(extended);
         if (!withCatalogue) continue;
-        auto catalogue = orvalia::analyzeCatalogue(analysed.value(), extended.value(),
-                                                   orvalia::catalogueOptions(options, 1));
+        auto catalogue =
+            orvalia::analyzeCatalogue(extended.value(), orvalia::catalogueOptions(options, 1));
         benchmark::DoNotOptimize(catalogue);
     }
     state.SetItemsProcessed(state.iterations() * options.replicates);

@@ -134,7 +134,7 @@ SampleOutcome runSample(const Model& model, int n, int replicates, std::uint64_t
                 other.options.limitsMethod = LimitsMethod::Formula;
             else
                 other.options.interval = kIntervals[kind];
-            const auto at = quantilesAt(r.value(), other, kPeriods[k] * (1 + 1e-12));
+            const auto at = quantilesAt(other, kPeriods[k] * (1 + 1e-12));
             out.outcome[kind][k] = judge(at[model.method].limits, truth);
         }
     }

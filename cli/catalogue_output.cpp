@@ -8,6 +8,7 @@
 
 #include "extended_output.h"
 #include "orvalia/numfmt.h"
+#include "orvalia/study_tables.h"
 #include "orvalia/tables.h"
 #include "output.h"
 
@@ -93,8 +94,6 @@ std::string dumped(const Json& j) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string quantileText(double v, char sep) { return patterned(v, kQuantilePattern, sep); }
-
 // A parameter to six significant digits, in its shortest form.
 std::string significant(double v, char sep) {
     if (!std::isfinite(v)) return "";
@@ -136,35 +135,28 @@ void appendCatalogueCsv(std::string& row, const CatalogueResult& c, int j) {
     }
 }
 
-void appendCatalogueText(std::string& text, const CatalogueResult& c, char sep) {
-    const LMoments& l = c.lmoments;
-    text += "\nMomentos L de la muestra: l1 = " + patterned(l.l1, kQuantilePattern, sep) +
-            ", l2 = " + patterned(l.l2, kQuantilePattern, sep) +
-            ", t3 = " + patterned(l.t3, kFitStatisticPattern, sep) +
-            ", t4 = " + patterned(l.t4, kFitStatisticPattern, sep) + "\n";
+void appendCatalogueText(std::string& text, const CatalogueResult& c, double confidenceLevel,
+                         char sep) {
+    const StudyTable lmoments = lmomentTable(c.lmoments);
+    text += "\n" + lmoments.title + ": ";
+    for (std::size_t i = 0; i < lmoments.headers.size(); ++i)
+        text += (i == 0 ? "" : ", ") + lmoments.headers[i] + " = " +
+                textOfCell(lmoments.rows[0][i], sep);
+    text += "\n";
     text +=
         "\nCatálogo de distribuciones: cuantiles a 10, 100 y 1000 años, AIC y BIC con la\n"
         "verosimilitud de cada ajuste (menor es mejor) y puesto por AIC entre todas:\n";
-    std::vector<std::vector<std::string>> rows = {
-        {"Clave", "Distribución", "T = 10", "T = 100", "T = 1000", "AIC", "BIC", "Puesto"}};
+    const StudyTable table = distributionsTable(c, confidenceLevel, sep);
     std::string notes;
     std::vector<std::vector<std::string>> parameters;
-    const int columns[] = {2, 5, 8};  // rows of ReturnPeriods: 10, 100 and 1000 years
     for (const CatalogueFitResult& r : c.fits) {
         const CatalogueEntry& e = *r.entry;
         if (!r.figures) {
-            rows.push_back({e.key, e.name, "", "", "", "", "", ""});
             notes += std::string(e.key) + ": no disponible: " +
                      (r.unavailable ? describe(*r.unavailable, sep) : std::string()) + "\n";
             continue;
         }
         const CatalogueFigures& f = *r.figures;
-        std::vector<std::string> row = {e.key, e.name};
-        for (int t : columns) row.push_back(quantileText(f.quantiles[t], sep));
-        row.push_back(f.criteria ? quantileText(f.criteria->aic, sep) : "");
-        row.push_back(f.criteria ? quantileText(f.criteria->bic, sep) : "");
-        row.push_back(std::to_string(f.rank));
-        rows.push_back(row);
         std::vector<std::string> p = {e.key};
         for (int i = 0; i < e.parameterCount; ++i)
             p.push_back(std::string(e.parameterSymbols[i]) + " = " +
@@ -177,7 +169,15 @@ void appendCatalogueText(std::string& text, const CatalogueResult& c, char sep) 
                 w.first != warningCode(ExtendedWarning::Kind::ValueOutsideRange))
                 notes += std::string(e.key) + ": " + w.second + "\n";
     }
-    appendTable(text, rows);
+    appendStudyTable(text, table, sep,
+                     {{"Clave"},
+                      {"Distribución"},
+                      {"T = 10"},
+                      {"T = 100"},
+                      {"T = 1000"},
+                      {"AIC"},
+                      {"BIC"},
+                      {"Puesto"}});
     text += "\nParámetros de cada ajuste:\n";
     appendTable(text, parameters);
     if (!notes.empty()) text += "\n" + notes;

@@ -26,9 +26,10 @@ std::string catalogueCsvColumns(const std::vector<std::string>& keys);
 // Period row j's fields of those columns, each after a comma.
 void appendCatalogueCsv(std::string& row, const CatalogueResult& catalogue, int j);
 
-// The sections of the text output, each after a blank line.
+// The sections of the text output, each after a blank line; the table is a choice
+// of the columns of the core's (distributionsTable), its limits at confidenceLevel.
 void appendCatalogueText(std::string& text, const CatalogueResult& catalogue,
-                         char decimalSeparator);
+                         double confidenceLevel, char decimalSeparator);
 
 // "lmoments" and "distributions", each on its own line indented as the file's other
 // fields and ended by a comma; messages with decimalSeparator.

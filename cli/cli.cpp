@@ -13,6 +13,7 @@
 
 #include "atomic_file.h"
 #include "orvalia/analysis.h"
+#include "orvalia/catalogue.h"
 #include "orvalia/checks.h"
 #include "orvalia/parallel.h"
 #include "orvalia/version.h"
@@ -222,6 +223,45 @@ std::optional<std::string> readFileList(std::istream& in, const std::string& lis
     return std::nullopt;
 }
 
+namespace {
+
+// The paragraph of --distributions: the catalogue's keys, the main methods' first,
+// each line of it indented as the options' texts and at most kHelpWidth wide.
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kHelpIndent = 20;
+
+std::string distributionsHelp() {
+    std::string main, others;
+    for (std::size_t i = 0; i < catalogue().size(); ++i) {
+        std::string& list = i < static_cast<std::size_t>(kMethodCount) ? main : others;
+        list += (list.empty() ? "" : ", ") + std::string(catalogue()[i].key);
+    }
+    const std::string words =
+        "distribuciones del catálogo que se ajustan y se muestran, con sus cuantiles, "
+        "límites, bondad del ajuste, AIC, BIC y puesto por AIC: all (por omisión) o claves "
+        "separadas por comas: " +
+        main + " (los tres métodos principales), " + others +
+        " (-lmom: momentos L; -ml: máxima verosimilitud; -cv: polinomios del coeficiente de "
+        "variación)";
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < words.size()) {
+        std::size_t end = words.find(' ', start);
+        if (end == std::string::npos) end = words.size();
+        const std::string word = words.substr(start, end - start);
+        if (!line.empty() &&
+            kHelpIndent + displayWidth(line) + 1 + displayWidth(word) > kHelpWidth) {
+            out += std::string(kHelpIndent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + std::string(kHelpIndent, ' ') + line + "\n";
+}
+
+}  // namespace
+
 std::string helpText() {
     return std::string(kUsageLine) +
            "\n"
@@ -272,15 +312,8 @@ std::string helpText() {
            "                    Log-Pearson III) o formula (fórmulas publicadas de Gumbel y\n"
            "                    Log-Pearson III, que suponen conocida la asimetría;\n"
            "                    SQRT-ET max sigue con el bootstrap)\n"
-           "  --distributions all|LISTA\n"
-           "                    distribuciones del catálogo que se ajustan y se muestran,\n"
-           "                    con sus cuantiles, límites, bondad del ajuste, AIC, BIC y\n"
-           "                    puesto por AIC: all (por omisión) o claves separadas por\n"
-           "                    comas: gumbel, lpiii, sqrtEtMax (los tres métodos\n"
-           "                    principales), gev-lmom, gev-ml, ev1-lmom, ev1-ml, glo-lmom,\n"
-           "                    gno-lmom, pe3-lmom, gpa-lmom, wei-lmom, sqrtet-cv, sqrtet-ml\n"
-           "                    (-lmom: momentos L; -ml: máxima verosimilitud; -cv:\n"
-           "                    polinomios del coeficiente de variación)\n"
+           "  --distributions all|LISTA\n" +
+           distributionsHelp() +
            "  --split-year AÑO  divide la serie tras AÑO en la prueba de homogeneidad de\n"
            "                    Mann–Whitney (la primera parte termina con él), en lugar\n"
            "                    de en el año del cambio de Pettitt; debe ser un año del\n"
@@ -456,14 +489,13 @@ std::optional<ExtendedResult> extendedAnalysis(const AnalysisResult& result,
 
 // The catalogue beside an extended analysis; its bootstrap takes the --threads of a
 // single file, the files of a batch taking them otherwise.
-std::optional<CatalogueResult> catalogueAnalysis(const AnalysisResult& result,
-                                                 const std::optional<ExtendedResult>& extended,
+std::optional<CatalogueResult> catalogueAnalysis(const std::optional<ExtendedResult>& extended,
                                                  const Options& options) {
     if (!extended) return std::nullopt;
     const bool single = options.dataFiles.size() == 1 && !options.fileList;
     CatalogueOptions o = catalogueOptions(options.extended.options, single ? options.threads : 1);
     o.keys = options.extended.distributions;
-    auto catalogue = analyzeCatalogue(result, *extended, o);
+    auto catalogue = analyzeCatalogue(*extended, o);
     if (!catalogue) return std::nullopt;
     return std::move(catalogue).value();
 }
@@ -516,7 +548,7 @@ FileOutcome analyseFile(const std::string& path, const Options& options, const R
                                            result.value().record.years, options.extended.splitYear);
         if (!split) outcome.messages += path + ": --split-year: " + split.error().message + '\n';
     }
-    const auto catalogue = catalogueAnalysis(result.value(), extended, options);
+    const auto catalogue = catalogueAnalysis(extended, options);
     outcome.block = writer.render(path, result.value(), extended ? &*extended : nullptr,
                                   catalogue ? &*catalogue : nullptr);
     if (options.reportPath)

@@ -39,35 +39,70 @@ std::string patterned(double v, std::string_view pattern, char sep) {
     return std::isfinite(v) ? formatFigure(v, pattern, sep) : std::string();
 }
 
-namespace {
-
-// The criterion with two decimals, "∞" when a value lies outside the model's range.
-std::string criterionText(double v, char sep) {
-    return v == std::numeric_limits<double>::infinity() ? "∞" : patterned(v, kQuantilePattern, sep);
+std::string textOfCell(const TableCell& cell, char sep, bool blankInfinity) {
+    if (!cell.number) return cell.text;
+    const double v = *cell.number;
+    if (std::isnan(v) || (blankInfinity && std::isinf(v))) return {};
+    if (cell.display != nullptr) return cell.display(v, sep);
+    if (std::isinf(v)) return v > 0 ? "∞" : "−∞";
+    if (cell.pattern.empty()) return shortestNumber(v, sep);
+    return formatFigure(v, cell.pattern, sep);
 }
+
+void appendStudyTable(std::string& text, const StudyTable& table, char sep,
+                      const std::vector<TextColumn>& columns) {
+    std::vector<std::size_t> indices;
+    std::vector<bool> blankInfinity;
+    std::vector<std::string> head;
+    if (columns.empty()) {
+        for (std::size_t c = 0; c < table.headers.size(); ++c) indices.push_back(c);
+        blankInfinity.assign(indices.size(), false);
+        head = table.headers;
+    }
+    for (const TextColumn& column : columns) {
+        const auto c = table.column(column.header);
+        if (!c) continue;
+        indices.push_back(*c);
+        blankInfinity.push_back(column.blankInfinity);
+        head.emplace_back(column.heading.empty() ? column.header : column.heading);
+    }
+    std::vector<std::vector<std::string>> rows = {head};
+    for (const auto& cells : table.rows) {
+        std::vector<std::string> row;
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            row.push_back(indices[i] < cells.size()
+                              ? textOfCell(cells[indices[i]], sep, blankInfinity[i])
+                              : "");
+        rows.push_back(std::move(row));
+    }
+    const bool figuresFirst = !indices.empty() && !table.rows.empty() &&
+                              indices[0] < table.rows[0].size() &&
+                              table.rows[0][indices[0]].alignedRight();
+    if (figuresFirst)
+        for (auto& row : rows) row.insert(row.begin(), "");
+    appendTable(text, rows);
+}
+
+namespace {
 
 void appendLimits(std::string& text, const ExtendedResult& e, char sep) {
     text += "\nLímites de confianza al " + levelPercentText(e.options.confidenceLevel, sep) +
             " % de los cuantiles (inferior y superior;\n" + limitsOrigin(e.options) + "):\n";
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> head = {GridHeads[0]};
+    // The limits of the quantile table under the results grid's heads; the quantiles
+    // themselves stand in the grid above.
+    const StudyTable table = quantileTable(e, sep);
+    std::vector<std::string> headers = {table.headers[0]};
+    std::vector<std::string> headings = {GridHeads[0]};
     for (int m = 0; m < kMethodCount; ++m) {
-        head.push_back(std::string(GridHeads[m + 1]) + " inf.");
-        head.push_back(std::string(GridHeads[m + 1]) + " sup.");
-    }
-    rows.push_back(head);
-    for (int j = 0; j < kPeriodCount; ++j) {
-        std::vector<std::string> row = {ReturnPeriodTexts[j]};
-        for (int m = 0; m < kMethodCount; ++m) {
-            const auto& method = e.methods[m];
-            row.push_back(method ? patterned(method->limits[j].lower, kQuantilePattern, sep) : "");
-            row.push_back(method ? patterned(method->limits[j].upper, kQuantilePattern, sep) : "");
+        for (const char* side : {" inf.", " sup."}) {
+            headers.push_back(MethodNames[m] + std::string(side));
+            headings.push_back(GridHeads[m + 1] + std::string(side));
         }
-        rows.push_back(row);
     }
-    // The first column holds numbers too: right-align it by a leading blank cell.
-    for (auto& row : rows) row.insert(row.begin(), "");
-    appendTable(text, rows);
+    std::vector<TextColumn> columns;
+    for (std::size_t c = 0; c < headers.size(); ++c)
+        columns.push_back({headers[c], headings[c], /*blankInfinity=*/true});
+    appendStudyTable(text, table, sep, columns);
 }
 
 void appendFit(std::string& text, const ExtendedResult& e, char sep) {
@@ -76,49 +111,19 @@ void appendFit(std::string& text, const ExtendedResult& e, char sep) {
             "paramétrico con " +
             std::to_string(e.options.replicates) + " réplicas, semilla " +
             std::to_string(e.options.seed) +
-            " (descartadas: réplicas que el método no pudo "
+            " (réplicas: las usadas, que el método pudo "
             "ajustar):\n";
-    std::vector<int> order;
-    for (int m = 0; m < kMethodCount; ++m) order.push_back(m);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int ra = e.methods[a] ? e.methods[a]->fit.rank : kMethodCount + 1;
-        const int rb = e.methods[b] ? e.methods[b]->fit.rank : kMethodCount + 1;
-        return ra < rb;
-    });
-    std::vector<std::vector<std::string>> rows = {{"Método", "Puesto", kRankCriterionName, "KS D",
-                                                   "p", "AD A²", "p", "PPCC", "p", "Chi²", "Clases",
-                                                   "p", "p asint. (aprox.)", "Descartadas"}};
-    std::string missing;
-    for (int m : order) {
-        if (!e.methods[m]) {
-            missing += std::string(MethodNames[m]) + ": no se pudo ajustar.\n";
-            continue;
-        }
-        const MethodExtended& me = *e.methods[m];
-        const FitStatistics& f = me.fit;
-        rows.push_back(
-            {MethodNames[m], std::to_string(f.rank), criterionText(f.rankValue, sep),
-             patterned(f.ks, kFitStatisticPattern, sep), patterned(f.ksP, kPValuePattern, sep),
-             std::isinf(f.ad) ? "∞" : patterned(f.ad, kFitStatisticPattern, sep),
-             patterned(f.adP, kPValuePattern, sep), patterned(f.ppcc, kFitStatisticPattern, sep),
-             patterned(f.ppccP, kPValuePattern, sep), patterned(f.chi2, kFitStatisticPattern, sep),
-             std::to_string(f.chi2Classes), patterned(f.chi2P, kPValuePattern, sep),
-             patterned(f.chi2AsymptoticP, kPValuePattern, sep),
-             std::to_string(me.rejectedReplicates)});
-    }
-    appendTable(text, rows);
-    text += missing;
+    appendStudyTable(text, fitTable(e), sep);
 }
 
 void appendObserved(std::string& text, const ExtendedResult& e, char sep) {
     text += std::string("\nDatos observados, de mayor a menor (posición de trazado de ") +
             PlottingPositionNames[static_cast<int>(e.options.plottingPosition)] + "):\n";
-    std::vector<std::vector<std::string>> rows = {{"", "Orden", "Valor", "Excedencia", "T (años)"}};
-    for (const ObservedValue& v : e.observed)
-        rows.push_back({"", std::to_string(v.rank), shortestNumber(v.value, sep),
-                        formatNumber(v.exceedance, kExceedancePattern, sep),
-                        returnPeriodText(v.returnPeriod, sep)});
-    appendTable(text, rows);
+    appendStudyTable(text, observedTable(e), sep,
+                     {{"Puesto", "Orden"},
+                      {"Valor"},
+                      {"Probabilidad de excedencia", "Excedencia"},
+                      {"Periodo de retorno (años)", "T (años)"}});
 }
 
 void appendValues(std::string& text, const ExtendedResult& e, char sep) {
@@ -135,8 +140,9 @@ void appendValues(std::string& text, const ExtendedResult& e, char sep) {
     appendTable(text, rows);
 }
 
-void appendWarnings(std::string& text, const AnalysisResult& r, const ExtendedResult& e,
+void appendWarnings(std::string& text, const ExtendedResult& e,
                     const std::vector<CheckWarningLine>& checks, char sep) {
+    const AnalysisResult& r = e.analysis;
     text += "\nUmbrales de valores atípicos (prueba de Grubbs–Beck de una cola al 10 %): bajo " +
             formatFigure(r.outliers.low, kStatPattern, sep) + ", alto " +
             formatFigure(r.outliers.high, kStatPattern, sep) + ".\n";
@@ -231,14 +237,14 @@ std::string recordJsonFields(const RecordInfo& record, char sep) {
 
 }  // namespace
 
-void appendExtendedText(std::string& text, const AnalysisResult& result,
-                        const ExtendedResult& extended, const HypothesisChecks& checks, char sep) {
-    appendRecord(text, result.record, sep);
+void appendExtendedText(std::string& text, const ExtendedResult& extended,
+                        const HypothesisChecks& checks, char sep) {
+    appendRecord(text, extended.analysis.record, sep);
     appendLimits(text, extended, sep);
     appendFit(text, extended, sep);
     appendObserved(text, extended, sep);
     appendValues(text, extended, sep);
-    appendWarnings(text, result, extended, checkWarningLines(checks, sep), sep);
+    appendWarnings(text, extended, checkWarningLines(checks, sep), sep);
 }
 
 std::string jsonExtendedWarnings(const ExtendedResult& e, const HypothesisChecks& checks,
@@ -290,8 +296,8 @@ std::string jsonLimits(const ExtendedResult& e, int j) {
     return out + "}";
 }
 
-std::string extendedJsonFields(const AnalysisResult& result, const ExtendedResult& e,
-                               char decimalSeparator) {
+std::string extendedJsonFields(const ExtendedResult& e, char decimalSeparator) {
+    const AnalysisResult& result = e.analysis;
     const ExtendedOptions& o = e.options;
     std::string out;
     out += "    \"plottingPosition\": " +

@@ -35,8 +35,8 @@ void put(std::ostream& out, std::string_view bytes) {
 // The checks of the values in file order against their years, Sen's interval at the
 // confidence level of the extended analysis, Mann–Whitney split after splitYear (empty:
 // after Pettitt's year).
-HypothesisChecks recordChecks(const AnalysisResult& result, const ExtendedResult& extended,
-                              std::optional<int> splitYear) {
+HypothesisChecks recordChecks(const ExtendedResult& extended, std::optional<int> splitYear) {
+    const AnalysisResult& result = extended.analysis;
     return checkHypotheses(result.sample.values, result.record.years,
                            extended.options.confidenceLevel, splitYear);
 }
@@ -177,11 +177,12 @@ std::string ResultWriter::renderText(const std::string& path, const AnalysisResu
         text += '\n';
     }
     if (extended) {
-        const HypothesisChecks checks = recordChecks(result, *extended, splitYear_);
-        appendExtendedText(text, result, *extended, checks, separator_);
+        const HypothesisChecks checks = recordChecks(*extended, splitYear_);
+        appendExtendedText(text, *extended, checks, separator_);
         appendChecksText(text, checks, separator_);
     }
-    if (catalogue) appendCatalogueText(text, *catalogue, separator_);
+    if (catalogue && extended)
+        appendCatalogueText(text, *catalogue, extended->options.confidenceLevel, separator_);
     return text;
 }
 
@@ -265,7 +266,7 @@ std::string ResultWriter::renderJson(const std::string& path, const AnalysisResu
         first = false;
     }
     const std::optional<HypothesisChecks> checks =
-        extended ? std::optional(recordChecks(result, *extended, splitYear_)) : std::nullopt;
+        extended ? std::optional(recordChecks(*extended, splitYear_)) : std::nullopt;
     j += "},\n    \"warnings\": [";
     for (std::size_t i = 0; i < result.warnings.size(); ++i) {
         const Warning& w = result.warnings[i];
@@ -282,7 +283,7 @@ std::string ResultWriter::renderJson(const std::string& path, const AnalysisResu
     }
     j += "],\n";
     if (extended) {
-        j += extendedJsonFields(result, *extended, separator_);
+        j += extendedJsonFields(*extended, separator_);
         j += checksJsonField(*checks);
     }
     if (catalogue) j += catalogueJsonFields(*catalogue, separator_);

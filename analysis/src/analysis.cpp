@@ -28,9 +28,7 @@ Result<std::array<double, kPeriodCount>, MethodUnavailable> sqrtEtQuantiles(
     const SampleStats& stats, const std::array<double, kPeriodCount>& gumbel,
     SqrtEtParameters& parameters) {
     using Reason = MethodUnavailable::Reason;
-    // At and below this Cv the SQRT-ET max parameters overflow or squash every
-    // quantile towards zero, and no root can be found.
-    if (!(stats.coefVariation > kMinCoefVariation))
+    if (!sqrtEtFittableCv(stats.coefVariation))
         return MethodUnavailable{Reason::CoefVariationTooLow, stats.coefVariation, 0};
     parameters = SqrtEtFit(stats.mean, stats.coefVariation);
     if (!std::isfinite(parameters.kappa) || !std::isfinite(parameters.alpha) ||

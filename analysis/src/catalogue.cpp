@@ -129,7 +129,7 @@ Fit fitLp3Method(const Sample& s) {
 // κ, α from the SQRT-ET Cv polynomials, for either form.
 Result<SqrtEtParameters, FitUnavailable> sqrtEtCvParameters(const Sample& s) {
     const SampleStats stats = computeSampleStats(s);
-    if (!(stats.coefVariation > kMinCoefVariation))
+    if (!sqrtEtFittableCv(stats.coefVariation))
         return unavailable(Reason::CoefVariationTooLow, stats.coefVariation);
     const SqrtEtParameters p = SqrtEtFit(stats.mean, stats.coefVariation);
     if (!std::isfinite(p.kappa) || !std::isfinite(p.alpha) || !(p.kappa > 0) || !(p.alpha > 0))

@@ -83,17 +83,17 @@ CatalogueFitResult mainFit(const CatalogueEntry& entry, Method m, const Analysis
 // Ranks 1.. by AIC, smallest first, ties in the catalogue's order, fits without an
 // AIC after those with one; 0 for no fit.
 void rankByAic(std::vector<CatalogueFitResult>& fits) {
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < fits.size(); ++i)
-        if (fits[i].figures) order.push_back(i);
-    auto aic = [&](std::size_t i) {
+    std::vector<double> aic(fits.size(), kNaN);
+    std::vector<bool> fitted(fits.size(), false);
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        if (!fits[i].figures) continue;
+        fitted[i] = true;
         const auto& c = fits[i].figures->criteria;
-        return c && std::isfinite(c->aic) ? c->aic : kInf;
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return aic(a) < aic(b); });
-    for (std::size_t k = 0; k < order.size(); ++k)
-        fits[order[k]].figures->rank = static_cast<int>(k + 1);
+        if (c && std::isfinite(c->aic)) aic[i] = c->aic;
+    }
+    const std::vector<int> ranks = ranksSmallestFirst(aic, fitted);
+    for (std::size_t i = 0; i < fits.size(); ++i)
+        if (fits[i].figures) fits[i].figures->rank = ranks[i];
 }
 
 }  // namespace
@@ -134,9 +134,9 @@ Result<std::vector<std::string>, std::string> catalogueKeys(const std::string& l
     }
 }
 
-Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
-                                                      const ExtendedResult& e,
+Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
                                                       const CatalogueOptions& o) {
+    const AnalysisResult& r = e.analysis;
     for (const std::string& key : o.keys)
         if (!findCatalogueEntry(key)) return "distribución desconocida: «" + key + "».";
     auto wanted = [&](const CatalogueEntry& entry) {

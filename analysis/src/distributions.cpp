@@ -241,12 +241,11 @@ double quantile(const SqrtEtMaxDistribution& d, double p) {
 
 std::optional<GumbelDistribution> gumbelDistribution(const SampleStats& stats,
                                                      const ReducedValues& reduced) {
-    const double scale = stats.stdDev / reduced.sigmaN;
-    return GumbelDistribution::make(stats.mean - reduced.yn * scale, scale);
+    return gumbelByMoments(stats.mean, stats.stdDev, reduced);
 }
 
 std::optional<LogPearson3Distribution> logPearson3Distribution(const SampleStats& stats) {
-    if (!(stats.logSkew >= kLowestTabulatedSkew)) return std::nullopt;
+    if (!lp3TabulatedSkew(stats.logSkew)) return std::nullopt;
     return LogPearson3Distribution::make(stats.logMean, stats.logStdDev, stats.logSkew);
 }
 

@@ -346,8 +346,7 @@ struct GumbelBoot {
         Workspace& w = work.w;
         draw(work.draws, w);
         const auto [mean, sd] = meanAndStdDev(w.values);
-        const auto d = GumbelDistribution::make(mean - reduced.yn * (sd / reduced.sigmaN),
-                                                sd / reduced.sigmaN);
+        const auto d = gumbelByMoments(mean, sd, reduced);
         if (!d) return;
         evaluate(*d, w);
         w.scores = reducedScores;  // the correlation is the same for any location and scale
@@ -357,7 +356,7 @@ struct GumbelBoot {
         for (int j = 0; j < kPeriodCount; ++j) {
             l.quantiles[j] = d->location() - d->scale() * levels[j];
             l.standardErrors[j] =
-                gumbelStandardError(sd, (-levels[j] - reduced.yn) / reduced.sigmaN, n);
+                gumbelStandardError(sd, gumbelFrequencyFactor(-levels[j], reduced), n);
         }
         l.parameters = {d->location(), d->scale(), 0};
         record.limits[kGumbel] = l;
@@ -405,7 +404,7 @@ struct Lp3Boot {
         // cannot be fitted by the method.
         draw(fitted, sampler, work.draws, w);
         moments(w, mean, sd, skew);
-        if (skew >= kLowestTabulatedSkew) {
+        if (lp3TabulatedSkew(skew)) {
             if (const auto d = LogPearson3Distribution::make(mean, sd, skew)) {
                 evaluate(*d, w);
                 work.scoreFactors.factors(skew, w.scores);
@@ -471,7 +470,7 @@ struct SqrtEtBoot {
         }
         const double mean = sum / n;
         const double cv = coefVariation(mean, squares / n);
-        if (cv > kMinCoefVariation) {
+        if (sqrtEtFittableCv(cv)) {
             if (const auto d = SqrtEtMaxDistribution::make(SqrtEtFit(mean, cv))) {
                 evaluate(*d, w);
                 // t² at the plotting positions: the quantiles but for the scale 1/alpha.
@@ -628,9 +627,7 @@ void jackknife(ExtendedResult& e, const std::vector<double>& sorted, const Reduc
         std::copy(sorted.begin() + i + 1, sorted.end(), rest.begin() + i);
         const auto [mean, sd] = meanAndStdDev(rest);
         if (e.gumbel)
-            if (const auto d = GumbelDistribution::make(mean - reduced.yn * (sd / reduced.sigmaN),
-                                                        sd / reduced.sigmaN))
-                e.gumbelJackknife.push_back(*d);
+            if (const auto d = gumbelByMoments(mean, sd, reduced)) e.gumbelJackknife.push_back(*d);
         if (e.sqrtEtMaxModel)
             if (const auto d = sqrtEtMaxByMoments(mean, sd / mean)) e.sqrtEtJackknife.push_back(*d);
         if (e.lpiiiModel) {
@@ -651,7 +648,7 @@ double modelStandardError(const AnalysisResult& r, const ExtendedResult& e, int 
     const int n = r.stats.count;
     if (m == kGumbel)
         return gumbelStandardError(r.stats.stdDev,
-                                   (-std::log(-std::log(p)) - r.reduced.yn) / r.reduced.sigmaN, n);
+                                   gumbelFrequencyFactor(-std::log(-std::log(p)), r.reduced), n);
     if (m == kLogPearson3 && e.lpiiiModel) {
         if (intervalOf(e.options.interval, kLogPearson3) == BootstrapInterval::LogStudentized)
             return normalLogStandardError(
@@ -778,19 +775,29 @@ BootstrapInterval intervalOf(BootstrapInterval kind, Method m) {
                : kind;
 }
 
-std::array<int, kMethodCount> rankByCriterion(const std::array<double, kMethodCount>& values,
-                                              const std::array<bool, kMethodCount>& fitted) {
-    std::vector<int> order;
-    for (int m = 0; m < kMethodCount; ++m)
-        if (fitted[m]) order.push_back(m);
-    // Smallest first; not-a-number last; ties in the order of the methods.
-    std::stable_sort(order.begin(), order.end(), [&](int i, int j) {
+std::vector<int> ranksSmallestFirst(const std::vector<double>& values,
+                                    const std::vector<bool>& ranked) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (ranked[i]) order.push_back(i);
+    // Smallest first; not-a-number last; ties in the order given.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
         if (std::isnan(values[j])) return !std::isnan(values[i]);
         return values[i] < values[j];
     });
-    std::array<int, kMethodCount> ranks{};
+    std::vector<int> ranks(values.size(), 0);
     for (std::size_t k = 0; k < order.size(); ++k) ranks[order[k]] = static_cast<int>(k) + 1;
     return ranks;
+}
+
+std::array<int, kMethodCount> rankByCriterion(const std::array<double, kMethodCount>& values,
+                                              const std::array<bool, kMethodCount>& fitted) {
+    const std::vector<double> all(values.begin(), values.end());
+    const std::vector<bool> ranked(fitted.begin(), fitted.end());
+    const std::vector<int> ranks = ranksSmallestFirst(all, ranked);
+    std::array<int, kMethodCount> out{};
+    std::copy(ranks.begin(), ranks.end(), out.begin());
+    return out;
 }
 
 const char* warningCode(ExtendedWarning::Kind kind) {
@@ -858,6 +865,7 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
         return ExtendedStop{ExtendedStop::Kind::BadOptions, *bad};
 
     ExtendedResult e;
+    e.analysis = r;
     e.options = options;
     e.z = boost::math::quantile(Normal(), (1 + options.confidenceLevel) / 2);
     const SampleStats& st = r.stats;
@@ -1114,8 +1122,8 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     return e;
 }
 
-std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
-                                                       const ExtendedResult& e, double t) {
+std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& e, double t) {
+    const AnalysisResult& r = e.analysis;
     std::array<QuantileEstimate, kMethodCount> out{};
     if (!(t > 1)) return out;
     const double p = 1 - 1 / t;
@@ -1150,7 +1158,7 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& r,
                 clipLowerLimit(l);
             } else if (!withheld(kGumbel)) {
                 QuantileReplicates replicates;
-                const double k = (-std::log(-std::log(p)) - r.reduced.yn) / r.reduced.sigmaN;
+                const double k = gumbelFrequencyFactor(-std::log(-std::log(p)), r.reduced);
                 for (const GumbelDistribution& d : e.gumbelReplicates) {
                     replicates.values.push_back(quantile(d, p));
                     if (studentized)

@@ -27,7 +27,7 @@ std::array<double, kPeriodCount> computeGumbelQuantiles(const SampleStats& stats
     std::array<double, kPeriodCount> q{};
     for (int r = 0; r < kPeriodCount; ++r) {
         const double yT = gumbelReducedVariate(ReturnPeriods[r]);
-        q[r] = stats.mean + ((yT - reduced.yn) / reduced.sigmaN) * stats.stdDev;
+        q[r] = stats.mean + gumbelFrequencyFactor(yT, reduced) * stats.stdDev;
     }
     return q;
 }

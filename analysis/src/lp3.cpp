@@ -35,7 +35,7 @@ Result<Lp3Result, MethodUnavailable> Lp3Fit(const SampleStats& stats) {
     fit.logSkew = lp3Skew(stats.count, stats.logStdDev, stats.logCubedDeviationSum);
     if (!(stats.logStdDev > 0) || !std::isfinite(fit.logSkew))
         return MethodUnavailable{Reason::FlatLogs, 0, 0};
-    if (fit.logSkew < kLowestTabulatedSkew)
+    if (!lp3TabulatedSkew(fit.logSkew))
         return MethodUnavailable{Reason::LogSkewBelowTable, fit.logSkew, 0};
 
     fit.frequencyFactors = lp3FrequencyFactors(fit.logSkew);

@@ -346,7 +346,7 @@ int sqrtEtClass(double cv) {
     int h = 0;
     if (cv <= kKappaFixedCoefVariation) h = 1;
     if (cv <= 0.7) h = 2;
-    if (cv > 0.19 && cv < 0.3) h = 3;
+    if (cv > kMinCoefVariation && cv < 0.3) h = 3;
     return h;
 }
 

@@ -27,11 +27,11 @@ ExtendedResult extendedOf(const AnalysisResult& r, const ExtendedOptions& o) {
     return std::move(e).value();
 }
 
-CatalogueResult catalogueOf(const AnalysisResult& r, const ExtendedResult& e, unsigned threads,
+CatalogueResult catalogueOf(const ExtendedResult& e, unsigned threads,
                             std::vector<std::string> keys = {}) {
     CatalogueOptions o = catalogueOptions(e.options, threads);
     o.keys = std::move(keys);
-    auto c = analyzeCatalogue(r, e, o);
+    auto c = analyzeCatalogue(e, o);
     if (!c) throw std::runtime_error(c.error());
     return std::move(c).value();
 }
@@ -49,7 +49,7 @@ TEST(CatalogueAnalysis, MainMethodsAreTheExtendedAnalysisFigures) {
     for (const char* file : {"caudales-quebrada.txt", "lluvia-24h.txt"}) {
         const AnalysisResult r = example(file);
         const ExtendedResult e = extendedOf(r, fewReplicates());
-        const CatalogueResult c = catalogueOf(r, e, 1);
+        const CatalogueResult c = catalogueOf(e, 1);
         ASSERT_EQ(c.fits.size(), catalogue().size());
         for (int m = 0; m < kMethodCount; ++m) {
             SCOPED_TRACE(std::string(file) + " " + MethodKeys[m]);
@@ -76,8 +76,8 @@ TEST(CatalogueAnalysis, MainMethodsAreTheExtendedAnalysisFigures) {
 TEST(CatalogueAnalysis, SameFiguresWithAnyNumberOfThreads) {
     const AnalysisResult r = example("caudales-rio.txt");
     const ExtendedResult e = extendedOf(r, fewReplicates());
-    const CatalogueResult one = catalogueOf(r, e, 1);
-    const CatalogueResult four = catalogueOf(r, e, 4);
+    const CatalogueResult one = catalogueOf(e, 1);
+    const CatalogueResult four = catalogueOf(e, 4);
     ASSERT_EQ(one.fits.size(), four.fits.size());
     for (std::size_t i = 0; i < one.fits.size(); ++i) {
         SCOPED_TRACE(one.fits[i].entry->key);
@@ -100,7 +100,7 @@ TEST(CatalogueAnalysis, SameFiguresWithAnyNumberOfThreads) {
 TEST(CatalogueAnalysis, RankedByAicAcrossTheWholeCatalogue) {
     const AnalysisResult r = example("caudales-quebrada.txt");
     const ExtendedResult e = extendedOf(r, fewReplicates());
-    const CatalogueResult all = catalogueOf(r, e, 1);
+    const CatalogueResult all = catalogueOf(e, 1);
     // Smallest AIC first; a fit without AIC (an observation outside its range) after.
     std::vector<const CatalogueFigures*> byRank(all.fits.size() + 1, nullptr);
     for (const CatalogueFitResult& f : all.fits) {
@@ -133,7 +133,7 @@ TEST(CatalogueAnalysis, RankedByAicAcrossTheWholeCatalogue) {
     EXPECT_EQ(all.fits[11].figures->rank, 14);  // wei-lmom
 
     // A choice of entries keeps the catalogue's order and the ranks of the whole.
-    const CatalogueResult some = catalogueOf(r, e, 1, {"sqrtet-ml", "gumbel", "gev-ml"});
+    const CatalogueResult some = catalogueOf(e, 1, {"sqrtet-ml", "gumbel", "gev-ml"});
     ASSERT_EQ(some.fits.size(), 3u);
     EXPECT_STREQ(some.fits[0].entry->key, "gumbel");
     EXPECT_STREQ(some.fits[1].entry->key, "gev-ml");

@@ -301,6 +301,25 @@ TEST(Ranking, SmallestFirstTiesInTheOrderOfTheMethodsNaNLast) {
     for (const Case& c : cases) EXPECT_EQ(rankByCriterion(c.values, c.fitted), c.ranks);
 }
 
+// The ranking of any number of fits (the catalogue's): not-a-number after the
+// infinities, ties among them in the order given, the unranked skipped.
+TEST(ExtendedAnalysis, RanksOfAnyLength) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<double> values;
+        std::vector<bool> ranked;
+        std::vector<int> ranks;
+    };
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{nan, 2, nan, inf, -1, 2}, {true, true, true, true, true, true}, {5, 2, 6, 4, 1, 3}},
+        {{4, 1, 3, nan, 0}, {true, false, true, true, false}, {2, 0, 1, 3, 0}},
+        {{nan, nan}, {true, true}, {1, 2}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ranksSmallestFirst(c.values, c.ranked), c.ranks);
+}
+
 TEST(ExtendedAnalysis, FormulaLimits) {
     const AnalysisResult r = analyzed(kFlows);
     ExtendedOptions formula;
@@ -400,7 +419,7 @@ TEST(ExtendedAnalysis, BootstrapLimits) {
                                                      : quantile(*e.sqrtEtMaxModel, p);
             EXPECT_LT(limits[j].lower, model) << m << " " << j;
             EXPECT_GT(limits[j].upper, model) << m << " " << j;
-            const auto off = quantilesAt(r, e, ReturnPeriods[j] * (1 + 1e-12))[m].limits;
+            const auto off = quantilesAt(e, ReturnPeriods[j] * (1 + 1e-12))[m].limits;
             EXPECT_NEAR(off.lower, limits[j].lower, 1e-6 * limits[j].lower) << m << " " << j;
             EXPECT_NEAR(off.upper, limits[j].upper, 1e-6 * limits[j].upper) << m << " " << j;
             if (j > 0) {
@@ -575,7 +594,7 @@ TEST(ExtendedAnalysis, PartialResultLeavesTheMissingMethodOut) {
     EXPECT_TRUE(e.available(kGumbel) && e.available(kLogPearson3));
     EXPECT_TRUE(std::isnan(e.values[0].returnPeriod[kSqrtEtMax]));
     EXPECT_TRUE(std::isfinite(e.values[0].returnPeriod[kGumbel]));
-    const auto at = quantilesAt(r, e, 30);
+    const auto at = quantilesAt(e, 30);
     EXPECT_TRUE(std::isnan(at[kSqrtEtMax].quantile));
     EXPECT_TRUE(std::isfinite(at[kGumbel].limits.upper));
     // The ranking counts the fitted methods only.
@@ -587,14 +606,14 @@ TEST(ExtendedAnalysis, QuantilesAtAnyReturnPeriod) {
     const AnalysisResult r = analyzed(kFlows);
     const ExtendedResult e = extended(r);
     // At the table's periods: the table's figures.
-    const auto at100 = quantilesAt(r, e, 100);
+    const auto at100 = quantilesAt(e, 100);
     for (int m = 0; m < kMethodCount; ++m) {
         EXPECT_EQ(at100[m].quantile, r.results.quantile[m][5]);
         EXPECT_EQ(at100[m].limits.lower, e.methods[m]->limits[5].lower);
     }
     // Between them: between their quantiles, inside its own limits, and each a
     // quantile of that return period.
-    const auto at37 = quantilesAt(r, e, 37);
+    const auto at37 = quantilesAt(e, 37);
     for (int m = 0; m < kMethodCount; ++m) {
         EXPECT_GT(at37[m].quantile, r.results.quantile[m][3]) << m;
         EXPECT_LT(at37[m].quantile, r.results.quantile[m][4]) << m;
@@ -609,10 +628,10 @@ TEST(ExtendedAnalysis, QuantilesAtAnyReturnPeriod) {
     EXPECT_EQ(back.returnPeriod[kLogPearson3], 1);
     // The limits are continuous off the table.
     for (int m = 0; m < kMethodCount; ++m)
-        EXPECT_NEAR(quantilesAt(r, e, 100.0000001)[m].limits.upper, e.methods[m]->limits[5].upper,
+        EXPECT_NEAR(quantilesAt(e, 100.0000001)[m].limits.upper, e.methods[m]->limits[5].upper,
                     1e-3)
             << m;
-    EXPECT_TRUE(std::isnan(quantilesAt(r, e, 1)[kGumbel].quantile));
+    EXPECT_TRUE(std::isnan(quantilesAt(e, 1)[kGumbel].quantile));
 }
 
 TEST(ExtendedAnalysis, ProgressCancelAndBadOptions) {
@@ -1105,7 +1124,7 @@ TEST(Warnings, ExtendedKindsFromAFixture) {
         EXPECT_TRUE(std::isnan(l.lower));
         EXPECT_TRUE(std::isnan(l.upper));
     }
-    EXPECT_TRUE(std::isnan(quantilesAt(r, e, 37)[kSqrtEtMax].limits.upper));
+    EXPECT_TRUE(std::isnan(quantilesAt(e, 37)[kSqrtEtMax].limits.upper));
 }
 
 }  // namespace

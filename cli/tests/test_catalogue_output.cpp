@@ -41,7 +41,7 @@ TEST(CliCatalogue, JsonEntriesAreTheCoresFigures) {
     const ExtendedResult e = analyzeExtended(r, o).value();
     CatalogueOptions co = catalogueOptions(o, 1);
     co.keys = keys;
-    const CatalogueResult c = analyzeCatalogue(r, e, co).value();
+    const CatalogueResult c = analyzeCatalogue(e, co).value();
 
     const auto& file = doc.at(0);
     expectNumber(file.at("lmoments").at("l1"), c.lmoments.l1, "l1");

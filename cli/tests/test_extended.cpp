@@ -14,6 +14,7 @@
 #include "orvalia/checks.h"
 #include "orvalia/extended.h"
 #include "orvalia/numfmt.h"
+#include "orvalia/study_tables.h"
 
 namespace {
 
@@ -345,11 +346,12 @@ TEST(CliExtended, TextSectionsInTheUsersDecimalSeparator) {
     }();
     EXPECT_NE(r.out.find(formatNumber(e.methods[kGumbel]->limits[8].upper, kQuantilePattern, ',')),
               std::string::npos);
-    EXPECT_NE(r.out.find(formatNumber(e.methods[kLogPearson3]->fit.ad, kFitStatisticPattern, ',')),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find(formatNumber(e.methods[kLogPearson3]->fit.ad, kShownFitStatisticPattern, ',')),
+        std::string::npos);
     // The criterion named and shown, the approximate p and the outlier test labelled.
     for (const std::string& text :
-         {std::string("de mejor a peor según AIC"), std::string("p asint. (aprox.)"),
+         {std::string("de mejor a peor según AIC"), std::string("p χ² asint. (aprox.)"),
           std::string("intervalo percentil corregido por sesgo (BC) para Gumbel y SQRT-ET max, "
                       "percentil-t de los logaritmos para Log-Pearson III"),
           std::string("prueba de Grubbs–Beck de una cola al 10 %"),
@@ -457,6 +459,7 @@ TEST(CliExtended, SeedAndReplicatesTakeEffect) {
 
 // Each head of the fit table stands over its own figure: the cell that ends where
 // the head ends (the figures are right-aligned) is the core's figure of that name.
+// The table is the detailed window's: A² first, χ² with its degrees of freedom.
 TEST(CliExtended, FitTableHeadsStandOverTheirFigures) {
     const std::string good = fixture("good.txt");
     const Outcome r = run({"--extended", "--replicates", "200", "--seed", "11", good}, ',');
@@ -469,8 +472,11 @@ TEST(CliExtended, FitTableHeadsStandOverTheirFigures) {
     using Figure = std::function<std::string(const MethodExtended&)>;
     const auto stat = [](double FitStatistics::*field) -> Figure {
         return [field](const MethodExtended& me) {
-            return formatNumber(me.fit.*field, kFitStatisticPattern, ',');
+            return formatNumber(me.fit.*field, kShownFitStatisticPattern, ',');
         };
+    };
+    const auto whole = [](int FitStatistics::*field) -> Figure {
+        return [field](const MethodExtended& me) { return std::to_string(me.fit.*field); };
     };
     const auto p = [](double FitStatistics::*field) -> Figure {
         return [field](const MethodExtended& me) {
@@ -483,18 +489,21 @@ TEST(CliExtended, FitTableHeadsStandOverTheirFigures) {
          [](const MethodExtended& me) {
              return formatNumber(me.fit.rankValue, kQuantilePattern, ',');
          }},
-        {"KS D", stat(&FitStatistics::ks)},
-        {"p", p(&FitStatistics::ksP)},
-        {"AD A²", stat(&FitStatistics::ad)},
-        {"p", p(&FitStatistics::adP)},
-        {"PPCC", stat(&FitStatistics::ppcc)},
-        {"p", p(&FitStatistics::ppccP)},
-        {"Chi²", stat(&FitStatistics::chi2)},
-        {"Clases", [](const MethodExtended& me) { return std::to_string(me.fit.chi2Classes); }},
-        {"p", p(&FitStatistics::chi2P)},
-        {"p asint. (aprox.)", p(&FitStatistics::chi2AsymptoticP)},
-        {"Descartadas",
-         [](const MethodExtended& me) { return std::to_string(me.rejectedReplicates); }},
+        {"A²", stat(&FitStatistics::ad)},
+        {"p A²", p(&FitStatistics::adP)},
+        {"D", stat(&FitStatistics::ks)},
+        {"p D", p(&FitStatistics::ksP)},
+        {"PPCC",
+         [](const MethodExtended& me) {
+             return formatNumber(me.fit.ppcc, kFitStatisticPattern, ',');
+         }},
+        {"p PPCC", p(&FitStatistics::ppccP)},
+        {"χ²", stat(&FitStatistics::chi2)},
+        {"p χ²", p(&FitStatistics::chi2P)},
+        {"p χ² asint. (aprox.)", p(&FitStatistics::chi2AsymptoticP)},
+        {"Clases", whole(&FitStatistics::chi2Classes)},
+        {"G. l.", whole(&FitStatistics::chi2DegreesOfFreedom)},
+        {"Réplicas", [](const MethodExtended& me) { return std::to_string(me.usedReplicates); }},
     };
     // Figures that an exchange of two columns would show: this series tells them apart.
     EXPECT_NE(p(&FitStatistics::ksP)(*e.methods[kGumbel]),
@@ -518,6 +527,19 @@ TEST(CliExtended, FitTableHeadsStandOverTheirFigures) {
                 << "under " << columns[c].first << " (column " << c + 1 << ")";
         }
     }
+}
+
+// A method that could not be fitted stands last in the fit table, as in the
+// detailed window, its row saying so and holding no figure.
+TEST(CliExtended, FitTableListsAMissingMethodLast) {
+    const Outcome r = run({"--extended", "--replicates", "100", fixture("low-cv.txt")});
+    ASSERT_EQ(r.status, cli::kExitOk) << r.err;
+    const auto rows = textTable(r.out, "Bondad del ajuste");
+    ASSERT_EQ(rows.size(), 1u + kMethodCount);
+    const std::vector<TableCell>& last = rows.back();
+    EXPECT_EQ(texts(last), (std::vector<std::string>{"SQRT-ET max", "no disponible"}));
+    for (std::size_t row = 1; row + 1 < rows.size(); ++row)
+        EXPECT_EQ(cellUnder(rows[row], rows[0][1]), std::to_string(row));  // "Puesto"
 }
 
 // The return period of a typed value by each method against an evaluation of the
@@ -582,8 +604,7 @@ TEST(CliExtended, ValueReturnPeriodsAgreeWithTheMethodsDistributions) {
             double years = ref.years[m];
             if (m == kLogPearson3) {
                 years = periods[i][MethodKeys[m]].number;
-                EXPECT_NEAR(quantilesAt(analysis, extended, years)[m].quantile, ref.value,
-                            1e-9 * ref.value);
+                EXPECT_NEAR(quantilesAt(extended, years)[m].quantile, ref.value, 1e-9 * ref.value);
             }
             EXPECT_NEAR(periods[i][MethodKeys[m]].number, years, 1e-9 * years);
             const auto column = std::find_if(

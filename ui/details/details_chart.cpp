@@ -163,8 +163,7 @@ double DetailsChart::axisKey(double returnPeriod) const {
     return scale_ == AxisScale::Logarithmic ? returnPeriod : paperAbscissa(scale_, returnPeriod);
 }
 
-void DetailsChart::setAnalysis(const AnalysisResult& result, const ExtendedResult& extended,
-                               char decimalSeparator) {
+void DetailsChart::setAnalysis(const ExtendedResult& extended, char decimalSeparator) {
     separator_ = decimalSeparator;
     setLocale(plotLocale(decimalSeparator));
     level_ = extended.options.confidenceLevel;
@@ -180,7 +179,7 @@ void DetailsChart::setAnalysis(const AnalysisResult& result, const ExtendedResul
     for (Curve& curve : curves_) curve = Curve{};
     for (int m = 0; m < kMethodCount; ++m) available_[m] = extended.available(Method(m));
     for (double t : drawnPeriods(first)) {
-        const auto estimates = quantilesAt(result, extended, t);
+        const auto estimates = quantilesAt(extended, t);
         for (int m = 0; m < kMethodCount; ++m) {
             if (!available_[m]) continue;
             Curve& curve = curves_[m];

@@ -30,8 +30,7 @@ public:
     // 1000 years; the observed data stand at their return periods 1 / q. The graphs
     // are named: the method for its curve, "<method> inf." and "<method> sup." for
     // its band's edges, "Datos observados" for the points.
-    void setAnalysis(const AnalysisResult& result, const ExtendedResult& extended,
-                     char decimalSeparator);
+    void setAnalysis(const ExtendedResult& extended, char decimalSeparator);
     // Nothing drawn: the axes only.
     void clearAnalysis();
 

@@ -45,8 +45,7 @@ QString statisticsTable(const DisplayTexts& texts, char sep) {
         QString caption = QString::fromUtf8(StatisticCaptions[i]);
         while (caption.endsWith(QLatin1Char('=')) || caption.endsWith(QLatin1Char(' ')))
             caption.chop(1);
-        stats.rows.push_back(
-            {TableCell::of(caption), TableCell::of(QString::fromStdString(*values[i]))});
+        stats.rows.push_back({textCell(caption), TableCell::of(*values[i])});
     }
     return toHtml(stats, sep);
 }
@@ -68,7 +67,7 @@ QString gridTable(const DisplayTexts& texts, char sep) {
     for (int r = 0; r < kPeriodCount; ++r) {
         std::vector<TableCell> row;
         for (const auto column : GridColumns)
-            row.push_back(TableCell::ofFigure(QString::fromStdString((texts.grid.*column)[r])));
+            row.push_back(TableCell::ofFigure((texts.grid.*column)[r]));
         grid.rows.push_back(std::move(row));
     }
     return toHtml(grid, sep);
@@ -77,8 +76,8 @@ QString gridTable(const DisplayTexts& texts, char sep) {
 }  // namespace
 
 QString reportHtml(const DetailsReport& report) {
-    const AnalysisResult& result = *report.result;
     const ExtendedResult& extended = *report.extended;
+    const AnalysisResult& result = extended.analysis;
     const char sep = report.decimalSeparator;
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     const ExtendedOptions& options = extended.options;
@@ -102,7 +101,7 @@ QString reportHtml(const DetailsReport& report) {
         facts << QStringLiteral("%1: %2.").arg(studied[i].key, studied[i].value);
     html += paragraph(facts.join(QLatin1Char(' ')), "small");
 
-    const QStringList warnings = detailWarnings(result, extended, sep);
+    const QStringList warnings = detailWarnings(extended, sep);
     if (!warnings.isEmpty()) {
         html += QStringLiteral("<h2>Avisos</h2>");
         for (const QString& warning : warnings) html += paragraph(warning, "warning");
@@ -113,7 +112,7 @@ QString reportHtml(const DetailsReport& report) {
     html += paragraph(lmomentLine(lmomentTable(result), sep));
     html += QStringLiteral("<h2>Resultados</h2>") + gridTable(texts, sep);
 
-    const DetailTable quantiles = quantileTable(result, extended, sep);
+    const DetailTable quantiles = detailTable(quantileTable(extended, sep));
     html +=
         QStringLiteral("<h2>%1</h2>").arg(quantiles.title.toHtmlEscaped()) + toHtml(quantiles, sep);
     html += paragraph(QStringLiteral("Límites: %1.").arg(limitsMethodText(options)), "small");
@@ -130,13 +129,13 @@ QString reportHtml(const DetailsReport& report) {
         QString question = asked.join(QStringLiteral("; "));
         question[0] = question[0].toUpper();
         html += paragraph(question + QLatin1Char('.'));
-        html += toHtml(queryTable(result, extended, report.value, report.returnPeriod), sep);
+        html += toHtml(queryTable(extended, report.value, report.returnPeriod), sep);
     }
 
     if (report.catalogue != nullptr) {
         // Forty columns do not fit a page's width: one column a distribution.
-        const DetailTable distributions = distributionsDetailTable(
-            distributionRows(*report.catalogue, sep), options.confidenceLevel, sep);
+        const DetailTable distributions =
+            distributionsDetailTable(*report.catalogue, options.confidenceLevel, sep);
         html += QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>")
                     .arg(distributions.title.toHtmlEscaped()) +
                 toHtml(transposed(distributions, QStringLiteral("Clave")), sep);
@@ -144,7 +143,7 @@ QString reportHtml(const DetailsReport& report) {
 
     // The observed data begin a page, so that their heading never stands alone at
     // the foot of one; their header row repeats on the pages that follow.
-    const DetailTable observed = observedTable(extended);
+    const DetailTable observed = detailTable(observedTable(extended));
     html += QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>")
                 .arg(observed.title.toHtmlEscaped()) +
             toHtml(observed, sep);
@@ -157,7 +156,7 @@ QString reportHtml(const DetailsReport& report) {
                 toHtml(reduction, sep);
     }
 
-    const DetailTable fit = fitTable(extended);
+    const DetailTable fit = detailTable(fitTable(extended));
     // The fit and the chart together on a page.
     html += QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>")
                 .arg(fit.title.toHtmlEscaped());

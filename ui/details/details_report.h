@@ -29,8 +29,7 @@ namespace orvalia::ui {
 struct DetailsReport {
     QString dataFile;  // full path
     QDateTime made;
-    const AnalysisResult* result = nullptr;
-    const ExtendedResult* extended = nullptr;
+    const ExtendedResult* extended = nullptr;  // with the analysis it was made from
     // The checks of the annual maxima; none: the report has no "Hipótesis" section.
     const HypothesisChecks* checks = nullptr;
     // The catalogue's fits; none: the report has no table of the distributions.

@@ -30,7 +30,7 @@ QString number(double v, std::string_view pattern, char separator) {
 // Full precision for machines and spreadsheets: empty for not-a-number, "inf" for
 // an infinity (an Anderson–Darling statistic of a value outside the range).
 QString fullPrecision(const TableCell& cell, char separator) {
-    if (!cell.number) return cell.text;
+    if (!cell.number) return QString::fromStdString(cell.text);
     if (std::isnan(*cell.number)) return {};
     return QString::fromStdString(shortestNumber(*cell.number, separator));
 }
@@ -55,21 +55,22 @@ QString tabField(QString text) {
 }  // namespace
 
 QString shownText(const TableCell& cell, char decimalSeparator) {
-    if (!cell.number) return cell.text;
-    const double v = *cell.number;
-    if (std::isnan(v)) return QStringLiteral("—");
-    if (cell.display != nullptr) {
-        const std::string shown = cell.display(v, decimalSeparator);
-        if (!shown.empty()) return QString::fromStdString(shown);
-    }
-    if (std::isinf(v)) return v > 0 ? QStringLiteral("∞") : QStringLiteral("−∞");
-    if (cell.pattern.empty()) return QString::fromStdString(shortestNumber(v, decimalSeparator));
-    return QString::fromStdString(formatNumber(v, cell.pattern, decimalSeparator));
+    return QString::fromStdString(cellText(cell, decimalSeparator, "—"));
+}
+
+DetailTable detailTable(const StudyTable& table) {
+    DetailTable out;
+    out.key = QString::fromStdString(table.key);
+    out.title = QString::fromStdString(table.title);
+    for (const std::string& header : table.headers) out.headers << QString::fromStdString(header);
+    for (const std::string& words : table.descriptions)
+        out.descriptions << QString::fromStdString(words);
+    out.rows = table.rows;
+    return out;
 }
 
 QString levelText(double confidenceLevel, char decimalSeparator) {
-    return QString::fromStdString(levelPercentText(confidenceLevel, decimalSeparator)) +
-           QStringLiteral(" %");
+    return QString::fromStdString(orvalia::levelText(confidenceLevel, decimalSeparator));
 }
 
 std::vector<StudyFact> studyFacts(const QString& dataFile, const ExtendedOptions& options, char sep,
@@ -106,20 +107,7 @@ DetailTable seriesTable(const AnalysisResult& result) {
 }
 
 DetailTable lmomentTable(const AnalysisResult& result) {
-    DetailTable table;
-    table.key = QStringLiteral("lmomentos");
-    table.title = QStringLiteral("Momentos L de la muestra");
-    table.headers << QStringLiteral("l1") << QStringLiteral("l2") << QStringLiteral("t3")
-                  << QStringLiteral("t4");
-    table.descriptions << QStringLiteral("Media (primer momento L)")
-                       << QStringLiteral("L-escala (segundo momento L)")
-                       << QStringLiteral("L-asimetría, t3 = l3 / l2")
-                       << QStringLiteral("L-curtosis, t4 = l4 / l2");
-    const LMoments m = sampleLMoments(result.sample.values);
-    table.rows.push_back(
-        {TableCell::of(m.l1, kQuantilePattern), TableCell::of(m.l2, kQuantilePattern),
-         TableCell::of(m.t3, kLMomentRatioPattern), TableCell::of(m.t4, kLMomentRatioPattern)});
-    return table;
+    return detailTable(orvalia::lmomentTable(sampleLMoments(result.sample.values)));
 }
 
 bool keepableByHand(const AnnualMaximum& year) {
@@ -151,13 +139,13 @@ DetailTable reductionTable(const RecordInfo& record, char sep) {
                 break;
         }
         table.rows.push_back({
-            TableCell::of(QString::fromStdString(year.label)),
+            TableCell::of(year.label),
             TableCell::of(year.value, {}),
-            TableCell::of(dated ? QString::fromStdString(isoDate(year.date)) : QString()),
+            TableCell::of(dated ? isoDate(year.date) : std::string()),
             TableCell::of(year.missingDays, kWholePattern),
             TableCell::of(year.days, kWholePattern),
-            TableCell::of(used),
-            TableCell::of(QString::fromStdString(describeStatus(year, record.reduction, sep))),
+            textCell(used),
+            TableCell::of(describeStatus(year, record.reduction, sep)),
         });
     }
     return table;
@@ -173,110 +161,8 @@ QString limitsMethodText(const ExtendedOptions& options) {
     return QString::fromStdString(limitsOrigin(options));
 }
 
-DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended, char sep) {
-    DetailTable table;
-    table.key = QStringLiteral("cuantiles");
-    table.title = QStringLiteral("Cuantiles y límites de confianza al %1")
-                      .arg(levelText(extended.options.confidenceLevel, sep));
-    table.headers << QStringLiteral("TR (años)");
-    for (int m = 0; m < kMethodCount; ++m)
-        table.headers << methodName(m) << methodName(m) + QStringLiteral(" inf.")
-                      << methodName(m) + QStringLiteral(" sup.");
-    for (double period : ReturnPeriods) {
-        // At the nine periods these are the results table's quantiles and limits.
-        const auto estimates = quantilesAt(result, extended, period);
-        std::vector<TableCell> row = {TableCell::of(period, kWholePattern)};
-        for (const QuantileEstimate& estimate : estimates) appendEstimate(row, estimate);
-        table.rows.push_back(std::move(row));
-    }
-    return table;
-}
-
-DetailTable fitTable(const ExtendedResult& extended) {
-    DetailTable table;
-    table.key = QStringLiteral("ajuste");
-    table.title = QStringLiteral("Bondad de ajuste");
-    // Short headers, so that the fifteen columns fit the window; the words are in
-    // the descriptions.
-    const QString criterion = QString::fromUtf8(kRankCriterionName);
-    table.headers << QStringLiteral("Método") << QStringLiteral("Puesto") << criterion
-                  << QStringLiteral("A²") << QStringLiteral("p A²") << QStringLiteral("D")
-                  << QStringLiteral("p D") << QStringLiteral("PPCC") << QStringLiteral("p PPCC")
-                  << QStringLiteral("χ²") << QStringLiteral("p χ²")
-                  << QStringLiteral("p χ² asint. (aprox.)") << QStringLiteral("Clases")
-                  << QStringLiteral("G. l.") << QStringLiteral("Réplicas");
-    table.descriptions << QString()
-                       << QStringLiteral("Puesto por %1 (menor es mejor)").arg(criterion)
-                       << QStringLiteral(
-                              "%1 (criterio de información de Akaike del ajuste de máxima "
-                              "verosimilitud de la familia; menor es mejor)")
-                              .arg(criterion)
-                       << QStringLiteral("A² de Anderson–Darling") << QStringLiteral("p de A²")
-                       << QStringLiteral("D de Kolmogorov–Smirnov") << QStringLiteral("p de D")
-                       << QStringLiteral("PPCC (correlación del gráfico de probabilidad)")
-                       << QStringLiteral("p del PPCC") << QStringLiteral("χ² de Pearson")
-                       << QStringLiteral("p de χ² (bootstrap)")
-                       << QStringLiteral("p de χ² asintótico (aproximado)")
-                       << QStringLiteral("Clases de χ²")
-                       << QStringLiteral("Grados de libertad de χ²")
-                       << QStringLiteral("Réplicas del bootstrap usadas");
-
-    std::vector<int> order;
-    for (int m = 0; m < kMethodCount; ++m)
-        if (extended.methods[m]) order.push_back(m);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return extended.methods[a]->fit.rank < extended.methods[b]->fit.rank;
-    });
-    for (int m : order) {
-        const MethodExtended& method = *extended.methods[m];
-        const FitStatistics& f = method.fit;
-        table.rows.push_back({
-            TableCell::of(methodName(m)),
-            TableCell::of(f.rank, kWholePattern),
-            TableCell::of(f.rankValue, kQuantilePattern),  // "∞" outside the fit's range
-            TableCell::of(f.ad, kShownFitStatisticPattern),
-            TableCell::of(f.adP, kPValuePattern),
-            TableCell::of(f.ks, kShownFitStatisticPattern),
-            TableCell::of(f.ksP, kPValuePattern),
-            TableCell::of(f.ppcc, kFitStatisticPattern),
-            TableCell::of(f.ppccP, kPValuePattern),
-            TableCell::of(f.chi2, kShownFitStatisticPattern),
-            TableCell::of(f.chi2P, kPValuePattern),
-            TableCell::of(f.chi2AsymptoticP, kPValuePattern),
-            TableCell::of(f.chi2Classes, kWholePattern),
-            TableCell::of(f.chi2DegreesOfFreedom, kWholePattern),
-            TableCell::of(method.usedReplicates, kWholePattern),
-        });
-    }
-    for (int m = 0; m < kMethodCount; ++m) {
-        if (extended.methods[m]) continue;
-        std::vector<TableCell> row = {TableCell::of(methodName(m)),
-                                      TableCell::of(QStringLiteral("no disponible"))};
-        while (row.size() < static_cast<std::size_t>(table.headers.size()))
-            row.push_back(TableCell::of(kNaN, kPValuePattern));
-        table.rows.push_back(std::move(row));
-    }
-    return table;
-}
-
-DetailTable observedTable(const ExtendedResult& extended) {
-    DetailTable table;
-    table.key = QStringLiteral("observados");
-    table.title = QStringLiteral("Datos observados (posición de graficación de %1)")
-                      .arg(QString::fromUtf8(PlottingPositionNames[static_cast<std::size_t>(
-                          extended.options.plottingPosition)]));
-    table.headers << QStringLiteral("Puesto") << QStringLiteral("Valor")
-                  << QStringLiteral("Probabilidad de excedencia")
-                  << QStringLiteral("Periodo de retorno (años)");
-    for (const ObservedValue& o : extended.observed)
-        table.rows.push_back({TableCell::of(o.rank, kWholePattern), TableCell::of(o.value, {}),
-                              TableCell::of(o.exceedance, kExceedancePattern),
-                              TableCell::ofPeriod(o.returnPeriod)});
-    return table;
-}
-
-DetailTable queryTable(const AnalysisResult& result, const ExtendedResult& extended,
-                       std::optional<double> value, std::optional<double> returnPeriod) {
+DetailTable queryTable(const ExtendedResult& extended, std::optional<double> value,
+                       std::optional<double> returnPeriod) {
     DetailTable table;
     table.key = QStringLiteral("consulta");
     table.title = QStringLiteral("Consulta");
@@ -286,9 +172,9 @@ DetailTable queryTable(const AnalysisResult& result, const ExtendedResult& exten
     std::array<double, kMethodCount> periods{kNaN, kNaN, kNaN};
     if (value) periods = returnPeriodsOf(extended, *value).returnPeriod;
     std::array<QuantileEstimate, kMethodCount> estimates{};
-    if (returnPeriod) estimates = quantilesAt(result, extended, *returnPeriod);
+    if (returnPeriod) estimates = quantilesAt(extended, *returnPeriod);
     for (int m = 0; m < kMethodCount; ++m) {
-        std::vector<TableCell> row = {TableCell::of(methodName(m)),
+        std::vector<TableCell> row = {TableCell::of(MethodNames[m]),
                                       TableCell::ofPeriod(periods[m])};
         appendEstimate(row, estimates[m]);
         table.rows.push_back(std::move(row));
@@ -321,7 +207,8 @@ QString fitReading(const ExtendedResult& extended, char sep) {
     return text + QLatin1Char('.');
 }
 
-QStringList detailWarnings(const AnalysisResult& result, const ExtendedResult& extended, char sep) {
+QStringList detailWarnings(const ExtendedResult& extended, char sep) {
+    const AnalysisResult& result = extended.analysis;
     QStringList lines;
     for (int m = 0; m < kMethodCount; ++m) {
         if (result.available(Method(m))) continue;
@@ -367,13 +254,14 @@ DetailTable transposed(const DetailTable& table, const QString& corner) {
     out.title = table.title;
     if (table.headers.isEmpty()) return out;
     out.headers << corner;
-    for (const auto& row : table.rows) out.headers << (row.empty() ? QString() : row.front().text);
+    for (const auto& row : table.rows)
+        out.headers << (row.empty() ? QString() : QString::fromStdString(row.front().text));
     for (int c = 1; c < table.headers.size(); ++c) {
-        std::vector<TableCell> row = {TableCell::of(table.description(c))};
+        std::vector<TableCell> row = {textCell(table.description(c))};
         for (const auto& original : table.rows)
             row.push_back(static_cast<std::size_t>(c) < original.size()
                               ? original[static_cast<std::size_t>(c)]
-                              : TableCell::of(QString()));
+                              : TableCell::of(std::string()));
         out.rows.push_back(std::move(row));
     }
     return out;

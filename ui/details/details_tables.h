@@ -14,44 +14,17 @@
 #include "orvalia/analysis.h"
 #include "orvalia/extended.h"
 #include "orvalia/numfmt.h"
+#include "orvalia/study_tables.h"
 
 class QTableWidget;
 
 namespace orvalia::ui {
 
-// The detailed window's numbers take the core's patterns of the extended figures
-// (extended.h): quantiles, limits and return periods in kQuantilePattern, p-values
-// in kPValuePattern, exceedances in kExceedancePattern and the PPCC in
-// kFitStatisticPattern. A², D and χ² show the three decimals of the sample
-// statistics, one fewer than the command line writes.
-inline constexpr std::string_view kShownFitStatisticPattern = kStatPattern;
-inline constexpr std::string_view kWholePattern = "#0";
-
-// One cell: a number, shown with its pattern (or, with no pattern, as the shortest
-// text that reads back to it; or by its own display function) and written in full
-// precision, or a text. A number that is not-a-number is an empty cell ("—" on
-// screen). Numbers are aligned right, texts left, except a figure: a number
-// already written as a text (the main grid's).
-struct TableCell {
-    using Display = std::string (*)(double, char);
-
-    std::optional<double> number;
-    std::string_view pattern;
-    QString text;
-    bool figure = false;
-    Display display = nullptr;  // when set, the shown text of a number that is not NaN
-
-    static TableCell of(double v, std::string_view pattern) { return {v, pattern, {}, false}; }
-    static TableCell of(const QString& text) { return {std::nullopt, {}, text, false}; }
-    static TableCell ofFigure(const QString& text) { return {std::nullopt, {}, text, true}; }
-    // A return period in years, shown as the core writes it ("> 1000000" beyond a
-    // million years).
-    static TableCell ofPeriod(double years) {
-        return {years, kQuantilePattern, {}, false, &returnPeriodText};
-    }
-
-    bool alignedRight() const { return number.has_value() || figure; }
-};
+// The cells are the core's (study_tables.h); a table here holds its texts as Qt
+// strings for the widgets, the CSV export, the clipboard and the report.
+using orvalia::TableCell;
+// A text cell from a Qt string.
+inline TableCell textCell(const QString& text) { return TableCell::of(text.toStdString()); }
 
 struct DetailTable {
     QString key;    // for file names: "cuantiles", "ajuste", "observados"
@@ -68,6 +41,9 @@ struct DetailTable {
                    : headers.value(column);
     }
 };
+
+// The core's table with its texts as Qt strings.
+DetailTable detailTable(const StudyTable& table);
 
 // What a study's export says about where its figures come from: the data file,
 // the plotting position, the confidence level, the bootstrap and where the limits
@@ -97,28 +73,11 @@ QString shownText(const TableCell& cell, char decimalSeparator);
 // shortest text of the percentage ("1e-298 %").
 QString levelText(double confidenceLevel, char decimalSeparator);
 
-// Quantiles and their confidence limits for the nine return periods, three columns
-// a method. A method that could not be fitted has empty cells.
-DetailTable quantileTable(const AnalysisResult& result, const ExtendedResult& extended,
-                          char decimalSeparator);
-
-// The goodness of fit of each method, best first by its rank on the ranking
-// criterion (kRankCriterionName, smaller is better), the criterion's value beside
-// the rank; the methods that could not be fitted last, marked so.
-DetailTable fitTable(const ExtendedResult& extended);
-
-// The observed values by rank with their exceedance probability and return period.
-DetailTable observedTable(const ExtendedResult& extended);
-
 // The record in time: each value with its year (its position in the file without years).
 DetailTable seriesTable(const AnalysisResult& result);
 
-// The sample L-moments of the record (sampleLMoments), header over figure: l1 and
-// l2 in the values' units (kQuantilePattern), the ratios t3 and t4 in
-// kLMomentRatioPattern. A ratio the sample cannot give (fewer than four values, or
-// all equal) is an empty cell.
+// The sample L-moments of the record (sampleLMoments), as the core's lmomentTable.
 DetailTable lmomentTable(const AnalysisResult& result);
-inline constexpr std::string_view kLMomentRatioPattern = "0.0000";
 
 // A daily series' reduction to annual maxima: each hydrological year of its span
 // with its maximum, the date of the maximum, its missing days of all its days,
@@ -133,8 +92,8 @@ bool keepableByHand(const AnnualMaximum& year);
 // The answer to the two questions of the query: the return period of `value` by
 // each method, and each method's quantile with its limits at `returnPeriod`.
 // Either may be missing; its columns are empty then.
-DetailTable queryTable(const AnalysisResult& result, const ExtendedResult& extended,
-                       std::optional<double> value, std::optional<double> returnPeriod);
+DetailTable queryTable(const ExtendedResult& extended, std::optional<double> value,
+                       std::optional<double> returnPeriod);
 
 // The plain reading of the ranking: "Según el AIC (menor es mejor), Gumbel es el
 // mejor ajuste", with the criterion, A² and its p-value; empty when no method was
@@ -145,8 +104,7 @@ QString fitReading(const ExtendedResult& extended, char decimalSeparator);
 // the result's warnings, the extended analysis' warnings (figures that cannot be
 // taken at face value), limits that could not be formed and bootstrap replicates
 // that were left out.
-QStringList detailWarnings(const AnalysisResult& result, const ExtendedResult& extended,
-                           char decimalSeparator);
+QStringList detailWarnings(const ExtendedResult& extended, char decimalSeparator);
 
 // The same table with rows and columns swapped: `corner` and the first column's
 // texts become the headers, and every other header's description the first cell

@@ -124,7 +124,7 @@ struct DetailsWindow::Job {
                 // The catalogue's own bootstrap on every core; its figures do not
                 // depend on the number of threads. It cannot stop half-way: a cancel
                 // during it takes effect when it ends.
-                auto catalogue = analyzeCatalogue(job.result, run->extended.value(),
+                auto catalogue = analyzeCatalogue(run->extended.value(),
                                                   catalogueOptions(job.options, /*threads=*/0));
                 if (job.cancel->load())
                     run->extended = ExtendedStop{ExtendedStop::Kind::Cancelled, {}};
@@ -720,18 +720,19 @@ void DetailsWindow::applyShown() {
     shownChecks_ = checkHypotheses(result.sample.values, result.record.years,
                                    extended.options.confidenceLevel);
     const QStringList warnings =
-        detailWarnings(result, extended, sep) + hypothesisWarnings(*shownChecks_, sep);
+        detailWarnings(extended, sep) + hypothesisWarnings(*shownChecks_, sep);
     warnings_->setText(warnings.join(QLatin1Char('\n')));
     warnings_->setVisible(!warnings.isEmpty());
     fitReading_->setText(fitReading(extended, sep));
 
-    const DetailTable quantiles = quantileTable(result, extended, sep);
+    const DetailTable quantiles = detailTable(quantileTable(extended, sep));
     showInTable(quantiles, sep, *quantilesTable_);
-    showInTable(fitTable(extended), sep, *fitTable_);
-    showInTable(observedTable(extended), sep, *observedTable_);
+    showInTable(detailTable(fitTable(extended)), sep, *fitTable_);
+    showInTable(detailTable(observedTable(extended)), sep, *observedTable_);
     const std::vector<DistributionRow> distributions =
         shownCatalogue_ ? distributionRows(*shownCatalogue_, sep) : std::vector<DistributionRow>{};
-    distributionsTable_->setDistributions(distributions, extended.options.confidenceLevel, sep);
+    distributionsTable_->setDistributions(shownCatalogue_ ? *shownCatalogue_ : CatalogueResult{},
+                                          extended.options.confidenceLevel, sep);
     curveChooser_->setDistributions(distributions);
     distributionsTable_->resizeColumnsToContents();
     for (QTableWidget* table : {quantilesTable_, fitTable_, observedTable_}) fitToContents(*table);
@@ -743,7 +744,7 @@ void DetailsWindow::applyShown() {
         shownMethods_[m]->setToolTip(available ? QString()
                                                : QStringLiteral("Método no disponible"));
     }
-    chart_->setAnalysis(result, extended, sep);
+    chart_->setAnalysis(extended, sep);
     for (int m = 0; m < kMethodCount; ++m)
         if (!shownMethods_[m]->isChecked()) chart_->setMethodShown(m, false);
     drawCatalogueCurves();
@@ -864,7 +865,7 @@ void DetailsWindow::updateQuery() {
     const std::optional<double> period = queriedPeriod(&problems);
     queryMessage_->setText(problems.join(QLatin1Char(' ')));
     queryMessage_->setVisible(!problems.isEmpty());
-    showInTable(queryTable(*shownResult_, *shownExtended_, value, period), sep, *queryTable_);
+    showInTable(queryTable(*shownExtended_, value, period), sep, *queryTable_);
     fitToContents(*queryTable_);
 }
 
@@ -881,17 +882,16 @@ DetailTable DetailsWindow::currentTable() const { return tableShown(localeDecima
 DetailTable DetailsWindow::tableShown(char sep) const {
     if (!shownExtended_) return {};
     const QWidget* tab = tabs_->currentWidget();
-    if (tab == fitTable_) return fitTable(*shownExtended_);
-    if (tab == observedTable_) return observedTable(*shownExtended_);
+    if (tab == fitTable_) return detailTable(fitTable(*shownExtended_));
+    if (tab == observedTable_) return detailTable(observedTable(*shownExtended_));
     if (tab == distributionsPage_)
-        return distributionsDetailTable(shownCatalogue_ ? distributionRows(*shownCatalogue_, sep)
-                                                        : std::vector<DistributionRow>{},
+        return distributionsDetailTable(shownCatalogue_ ? *shownCatalogue_ : CatalogueResult{},
                                         shownExtended_->options.confidenceLevel, sep);
     if (tab == hypothesesView_ && shownChecks_) return hypothesisTable(*shownChecks_, sep);
     if (tab == timeSeries_) return seriesTable(*shownResult_);
     if (tab == lmomentDiagram_) return lmomentTable(*shownResult_);
     if (tab == reductionTable_) return reductionTable(shownResult_->record, sep);
-    return quantileTable(*shownResult_, *shownExtended_, sep);
+    return detailTable(quantileTable(*shownExtended_, sep));
 }
 
 QString DetailsWindow::suggestedName(const QString& what, const char* suffix) const {
@@ -978,7 +978,6 @@ void DetailsWindow::reportPdfCommand() {
     DetailsReport report;
     report.dataFile = QDir::toNativeSeparators(shownFile_);
     report.made = QDateTime::currentDateTime();
-    report.result = &*shownResult_;
     report.extended = &*shownExtended_;
     report.checks = shownChecks();
     report.catalogue = shownCatalogue();

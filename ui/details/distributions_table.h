@@ -1,7 +1,8 @@
 // Every fitted distribution of the catalogue side by side: its estimate, its
 // quantiles with their limits at the nine return periods, its information criteria,
 // its fit and its rank; and the chooser of the curves the frequency chart draws.
-// Both take the plain rows below, filled from the core's analysis of the catalogue.
+// The table is the core's; the chooser takes the plain rows below, filled from the
+// core's analysis of the catalogue.
 #pragma once
 
 #include <QListWidget>
@@ -9,72 +10,32 @@
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
-#include <array>
-#include <limits>
 #include <vector>
 
 #include "details_tables.h"
 #include "orvalia/catalogue_analysis.h"
 #include "orvalia/extended.h"
-#include "orvalia/tables.h"
 
 namespace orvalia::ui {
 
-// One fitted distribution (one catalogue entry) as the views show it. Numbers that
-// do not exist are not-a-number and show as "—".
+// One entry of the catalogue as the chooser lists it; its figures are in the core's
+// table (distributionsTable).
 struct DistributionRow {
-    static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    static constexpr std::array<double, kPeriodCount> kNoQuantiles = [] {
-        std::array<double, kPeriodCount> out{};
-        for (double& q : out) q = kNaN;
-        return out;
-    }();
-
-    struct Parameter {
-        QString symbol;  // for people: "ξ", "α", "k", "μ", "σ", "γ", "ζ", "β", "δ", "κ"
-        double value = kNaN;
-    };
-
     QString key;        // the catalogue's key: "gumbel", "gev-lmom", "gev-ml", …
     QString name;       // Spanish, for people
     QString estimator;  // the catalogue's estimator: "moments", "lmoments" or "ml"
-
-    // Non-empty when the fit failed: the reason, in Spanish; every figure below is
-    // then left out and the row reads "no disponible: <reason>".
+    // Non-empty when the fit failed: the reason, in Spanish.
     QString unavailable;
-
-    std::vector<Parameter> parameters;  // in the entry's order, as many as it has
-    // The quantile and its two-sided limits at ReturnPeriods[r], row r.
-    std::array<double, kPeriodCount> quantiles = kNoQuantiles;
-    std::array<ConfidenceLimits, kPeriodCount> limits{};
-
-    // At the fit's own parameters; not-a-number with the reason when an observation
-    // lies outside the fitted range.
-    double logLikelihood = kNaN;
-    double aic = kNaN;
-    double bic = kNaN;
-    QString criteriaUnavailable;
-
-    double ks = kNaN;  // Kolmogorov–Smirnov D and its bootstrap p-value
-    double ksP = kNaN;
-    double ad = kNaN;  // Anderson–Darling A² and its bootstrap p-value
-    double adP = kNaN;
-    int rank = 0;  // 1 = best across the catalogue; 0 = not ranked
-
-    QStringList warnings;  // the fit's warnings, in Spanish
 };
 
-// The rows of the core's analysis of the catalogue, in its order: the reasons and
-// warnings in Spanish (the core's describe), numbers in texts with `decimalSeparator`.
+// The rows of the core's analysis of the catalogue, in its order: the reasons in
+// Spanish (the core's describe), numbers in texts with `decimalSeparator`.
 std::vector<DistributionRow> distributionRows(const CatalogueResult& catalogue,
                                               char decimalSeparator);
 
-// The table as data, for the window, the CSV export and the report: one row a
-// distribution in the order given. Columns: "Clave", "Distribución", "Estimador",
-// "Parámetros", then for each return period T "T = …", "T = … inf.", "T = … sup.",
-// then "ln L", "AIC", "BIC", "D", "p D", "A²", "p A²", "Puesto", "Avisos".
-DetailTable distributionsDetailTable(const std::vector<DistributionRow>& rows,
-                                     double confidenceLevel, char decimalSeparator);
+// The core's table of the catalogue's fits (distributionsTable, study_tables.h).
+DetailTable distributionsDetailTable(const CatalogueResult& catalogue, double confidenceLevel,
+                                     char decimalSeparator);
 
 // The Spanish name of a catalogue estimator ("L-momentos", "Máxima verosimilitud",
 // "Momentos"); another key as it is.
@@ -85,7 +46,8 @@ class DistributionsTable final : public QTableWidget {
 public:
     explicit DistributionsTable(QWidget* parent = nullptr);
 
-    void setDistributions(const std::vector<DistributionRow>& rows, double confidenceLevel,
+    // The core's table of the catalogue (distributionsTable, study_tables.h).
+    void setDistributions(const CatalogueResult& catalogue, double confidenceLevel,
                           char decimalSeparator);
     // The table last shown, for the exports.
     const DetailTable& table() const { return table_; }

@@ -19,10 +19,10 @@ DetailTable hypothesisTable(const HypothesisChecks& checks, char sep) {
                   << QStringLiteral("p") << QStringLiteral("Veredicto");
     for (const CheckRow& row : checkRows(checks, sep)) {
         table.rows.push_back({
-            TableCell::of(QString::fromUtf8(CheckNames[static_cast<std::size_t>(row.check)])),
-            TableCell::of(QString::fromStdString(row.figures)),
-            TableCell::ofFigure(QString::fromStdString(row.p)),
-            TableCell::of(QString::fromStdString(row.verdict)),
+            TableCell::of(CheckNames[static_cast<std::size_t>(row.check)]),
+            TableCell::of(row.figures),
+            TableCell::ofFigure(row.p),
+            TableCell::of(row.verdict),
         });
     }
     return table;

@@ -5,12 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "orvalia/dist_gev.h"
-#include "orvalia/dist_glo.h"
-#include "orvalia/dist_gno.h"
-#include "orvalia/dist_gpa.h"
-#include "orvalia/dist_pe3.h"
-#include "orvalia/dist_wei.h"
+#include "orvalia/lmoment_curves.h"
 #include "orvalia/lmoments.h"
 #include "plot_support.h"
 
@@ -28,29 +23,11 @@ constexpr double kTau4High = 0.5;
 // Room left around a sample point that widens the view.
 constexpr double kSampleMargin = 0.05;
 
-// One curve of the diagram: its distribution's ratios as functions of the shape,
-// sampled at `count` shapes from `first` to `last` (evenly, or evenly in the
-// logarithm). The ranges reach τ3 ≈ ±0.9, well past the usual view, so that a
-// sample far out still finds its curves; PE3 and GNO take a quadrature for each
-// τ4, which keeps their counts modest.
-struct TheoreticalCurve {
-    const char* name;
-    LMomentRatios (*ratios)(double shape);
-    double first;
-    double last;
-    int count;
-    bool logarithmic;
-    QColor colour;
-};
-
-const std::array<TheoreticalCurve, 6> kCurves = {{
-    {"GEV", gevLMomentRatios, -0.95, 3.5, 300, false, QColor(200, 30, 30)},
-    {"Logística generalizada (GLO)", gloLMomentRatios, -0.95, 0.95, 100, false, QColor(0, 120, 0)},
-    {"Normal generalizada (GNO)", gnoLMomentRatios, -3, 3, 121, false, QColor(0, 70, 200)},
-    {"Pearson III (PE3)", pe3LMomentRatios, -10, 10, 161, false, QColor(150, 0, 150)},
-    {"Pareto generalizada (GPA)", gpaLMomentRatios, -0.9, 15, 300, false, QColor(210, 120, 0)},
-    {"Weibull", weiLMomentRatios, 0.3, 100, 200, true, QColor(0, 140, 140)},
-}};
+// The curves' colours, in the order of lmomentRatioCurves(); a further family
+// takes them again from the first.
+const std::array<QColor, 6> kCurveColours = {QColor(200, 30, 30), QColor(0, 120, 0),
+                                             QColor(0, 70, 200),  QColor(150, 0, 150),
+                                             QColor(210, 120, 0), QColor(0, 140, 140)};
 
 const QColor kGumbelColour(0, 0, 0);
 const QColor kNormalColour(110, 110, 110);
@@ -63,11 +40,12 @@ struct CurvePoints {
 };
 
 // The curves do not depend on any data: computed once, on the first diagram.
-const std::array<CurvePoints, kCurves.size()>& curvePoints() {
+const std::vector<CurvePoints>& curvePoints() {
     static const auto points = [] {
-        std::array<CurvePoints, kCurves.size()> out;
-        for (std::size_t c = 0; c < kCurves.size(); ++c) {
-            const TheoreticalCurve& curve = kCurves[c];
+        const std::vector<LMomentRatioCurve>& curves = lmomentRatioCurves();
+        std::vector<CurvePoints> out(curves.size());
+        for (std::size_t c = 0; c < curves.size(); ++c) {
+            const LMomentRatioCurve& curve = curves[c];
             for (int i = 0; i < curve.count; ++i) {
                 const double f = static_cast<double>(i) / (curve.count - 1);
                 const double shape =
@@ -130,10 +108,10 @@ LMomentRatioDiagram::LMomentRatioDiagram(QWidget* parent)
     side->setRowStretchFactor(0, 0.001);
 
     const auto& points = curvePoints();
-    for (std::size_t c = 0; c < kCurves.size(); ++c) {
+    for (std::size_t c = 0; c < points.size(); ++c) {
         auto* curve = new QCPCurve(xAxis, yAxis);
-        curve->setName(QString::fromUtf8(kCurves[c].name));
-        curve->setPen(QPen(kCurves[c].colour, 2));
+        curve->setName(QString::fromUtf8(lmomentRatioCurves()[c].name));
+        curve->setPen(QPen(kCurveColours[c % kCurveColours.size()], 2));
         curve->setData(points[c].shapes, points[c].tau3, points[c].tau4);
     }
     addPoint(*this, gumbelName(), kGumbelLMomentRatios, QCPScatterStyle::ssSquare, kGumbelColour,

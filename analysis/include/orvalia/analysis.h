@@ -97,9 +97,6 @@ struct AnalysisResult {
     }
 };
 
-// Below this coefficient of variation the SQRT-ET max estimation breaks down.
-inline constexpr double kMinCoefVariation = 0.19;
-
 // Runs everything on a data file's bytes: reading, statistics, the three fits,
 // the SQRT-ET max quantiles and the averages. A fault of the data is an error; a
 // method that cannot be fitted to valid data is marked unavailable, with its

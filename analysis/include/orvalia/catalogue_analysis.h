@@ -87,8 +87,9 @@ struct CatalogueResult {
 };
 
 // Fails with the Spanish message of the first unknown key.
-Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& result,
-                                                      const ExtendedResult& extended,
+// The three main methods come from the extended analysis and the analysis it was
+// made from.
+Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& extended,
                                                       const CatalogueOptions& options);
 
 // The keys of a comma-separated list ("all": every entry); the Spanish message of

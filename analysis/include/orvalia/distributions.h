@@ -107,6 +107,12 @@ double returnPeriod(const Distribution& d, double x) {
 // is; SQRT-ET max from its two parameters.
 std::optional<GumbelDistribution> gumbelDistribution(const SampleStats& stats,
                                                      const ReducedValues& reduced);
+// The same from a mean and a standard deviation (of a replicate, say).
+inline std::optional<GumbelDistribution> gumbelByMoments(double mean, double stdDev,
+                                                         const ReducedValues& reduced) {
+    const double scale = stdDev / reduced.sigmaN;
+    return GumbelDistribution::make(mean - reduced.yn * scale, scale);
+}
 std::optional<LogPearson3Distribution> logPearson3Distribution(const SampleStats& stats);
 std::optional<SqrtEtMaxDistribution> sqrtEtMaxDistribution(const SqrtEtParameters& parameters);
 

@@ -177,8 +177,13 @@ struct FitStatistics {
 inline constexpr const char* kRankCriterionKey = "aic";
 inline constexpr const char* kRankCriterionName = "AIC";
 
-// Ranks 1.. of the fitted methods by a criterion, smallest first, not-a-number last;
-// equal values keep the order of the methods. 0 for a method not fitted.
+// Ranks 1.. of the values taking part (ranked[i]), smallest first, not-a-number
+// last; equal values keep their order. 0 for a value not taking part.
+std::vector<int> ranksSmallestFirst(const std::vector<double>& values,
+                                    const std::vector<bool>& ranked);
+
+// Ranks 1.. of the fitted methods by a criterion, as ranksSmallestFirst. 0 for a
+// method not fitted.
 std::array<int, kMethodCount> rankByCriterion(const std::array<double, kMethodCount>& values,
                                               const std::array<bool, kMethodCount>& fitted);
 
@@ -236,6 +241,9 @@ struct ValueReturnPeriods {
 };
 
 struct ExtendedResult {
+    // The analysis these figures were made from, kept whole so that whoever shows
+    // them needs nothing beside them.
+    AnalysisResult analysis;
     ExtendedOptions options;
     double z = 0;  // standard normal quantile at (1 + c)/2
 
@@ -303,8 +311,7 @@ struct QuantileEstimate {
     double quantile = std::numeric_limits<double>::quiet_NaN();
     ConfidenceLimits limits;
 };
-std::array<QuantileEstimate, kMethodCount> quantilesAt(const AnalysisResult& result,
-                                                       const ExtendedResult& extended,
+std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& extended,
                                                        double returnPeriod);
 
 // Return periods of any value by each method, as in ExtendedResult::values: the

@@ -20,7 +20,12 @@ ReducedValues selectReducedValues(int n);
 // y_T = -ln(ln(T / (T - 1))).
 double gumbelReducedVariate(double returnPeriod);
 
-// Quantile per return period: mean + ((y_T - yn) / sigmaN) * stdDev.
+// The method's frequency factor of a reduced variate y: K = (y − yn) / sigmaN.
+inline double gumbelFrequencyFactor(double reducedVariate, const ReducedValues& reduced) {
+    return (reducedVariate - reduced.yn) / reduced.sigmaN;
+}
+
+// Quantile per return period: mean + K(y_T) * stdDev.
 std::array<double, kPeriodCount> computeGumbelQuantiles(const SampleStats& stats,
                                                         const ReducedValues& reduced);
 

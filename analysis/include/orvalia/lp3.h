@@ -13,6 +13,9 @@ namespace orvalia {
 // The skews of the first and the last row of the frequency-factor table.
 inline constexpr double kHighestTabulatedSkew = 3.0;
 inline constexpr double kLowestTabulatedSkew = -3.0;
+// Whether the table reaches a skew: at or above its lowest row (and a number). Above
+// its highest row the factors are extrapolated.
+inline bool lp3TabulatedSkew(double skew) { return skew >= kLowestTabulatedSkew; }
 
 struct Lp3Result {
     double logSkew = 0;

@@ -23,6 +23,12 @@ struct SqrtEtEstimate {
 // coefficients leave kappa at 1.
 inline constexpr double kKappaFixedCoefVariation = 0.9999;
 
+// At and below this coefficient of variation the estimation breaks down: the
+// parameters overflow or squash every quantile towards zero.
+inline constexpr double kMinCoefVariation = 0.19;
+// Whether the Cv polynomials can estimate the parameters from this Cv.
+inline bool sqrtEtFittableCv(double coefVariation) { return coefVariation > kMinCoefVariation; }
+
 // Coefficient class for a coefficient of variation (later tests override earlier ones).
 int sqrtEtClass(double coefVariation);
 

@@ -273,7 +273,7 @@ void CatalogueViewsTest::normalPaperCarriesTheAnalysis() {
     const auto extended = analyzeExtended(result.value(), options);
     QVERIFY(extended);
     DetailsChart chart;
-    chart.setAnalysis(result.value(), extended.value(), '.');
+    chart.setAnalysis(extended.value(), '.');
     chart.setAxisScale(AxisScale::NormalPaper);
 
     // Every observed point at z of its return period, and each curve's point at z on
@@ -305,7 +305,7 @@ void CatalogueViewsTest::normalPaperCarriesTheAnalysis() {
         for (const QCPGraphData& point : *graph->data()) {
             if (k++ % 10 != 0) continue;
             const double t = paperReturnPeriod(AxisScale::NormalPaper, point.key);
-            const double q = quantilesAt(result.value(), extended.value(), t)[m].quantile;
+            const double q = quantilesAt(extended.value(), t)[m].quantile;
             QVERIFY2(std::abs(point.value - q) <= 1e-6 * std::abs(q), qPrintable(graph->name()));
         }
     }
@@ -324,14 +324,14 @@ void CatalogueViewsTest::valueAxisSpansWhatIsInView() {
     const auto extended = analyzeExtended(result.value(), options);
     QVERIFY(extended);
     DetailsChart chart;
-    chart.setAnalysis(result.value(), extended.value(), '.');
+    chart.setAnalysis(extended.value(), '.');
     const double lastInView = chart.xAxis->range().upper;
     double highest = 0;
-    for (const QuantileEstimate& e : quantilesAt(result.value(), extended.value(), lastInView))
+    for (const QuantileEstimate& e : quantilesAt(extended.value(), lastInView))
         for (double v : {e.quantile, e.limits.upper})
             if (std::isfinite(v)) highest = std::max(highest, v);
     double beyond = 0;
-    for (const QuantileEstimate& e : quantilesAt(result.value(), extended.value(), 5000))
+    for (const QuantileEstimate& e : quantilesAt(extended.value(), 5000))
         if (std::isfinite(e.limits.upper)) beyond = std::max(beyond, e.limits.upper);
     QVERIFY2(beyond > 2 * highest, "the fixture's band must widen beyond the view");
     // The drawn band is straight between its points: near, not exactly on, the figure.
@@ -341,38 +341,53 @@ void CatalogueViewsTest::valueAxisSpansWhatIsInView() {
 }
 
 void CatalogueViewsTest::distributionsTableShowsItsInput() {
-    DistributionRow gev = fitted("gev-lmom", "GEV (L-momentos)", "lmoments");
-    gev.parameters = {{QStringLiteral("ξ"), 101.25},
-                      {QStringLiteral("α"), 30.5},
-                      {QStringLiteral("k"), -0.08125}};
+    // Three entries of the catalogue's analysis as the core gives them: one fitted,
+    // one without AIC and BIC, one that failed.
+    auto entry = [](const char* key) {
+        CatalogueFitResult r;
+        r.entry = findCatalogueEntry(key);
+        return r;
+    };
+    CatalogueResult catalogue;
+    CatalogueFitResult gev = entry("gev-lmom");
+    CatalogueFigures& g = gev.figures.emplace();
+    g.parameters = {101.25, 30.5, -0.08125};
     for (int r = 0; r < kPeriodCount; ++r) {
-        gev.quantiles[static_cast<std::size_t>(r)] = 100 + r;
-        gev.limits[static_cast<std::size_t>(r)] = {90.0 + r, 110.0 + r};
+        g.quantiles[static_cast<std::size_t>(r)] = 100 + r;
+        g.limits[static_cast<std::size_t>(r)] = {90.0 + r, 110.0 + r};
     }
-    gev.quantiles[5] = 312.345;  // T = 100
-    gev.limits[5] = {250.5, 401.125};
-    gev.logLikelihood = -210.4567;
-    gev.aic = 426.9134;
-    gev.bic = 431.11;
-    gev.ks = 0.0812;
-    gev.ksP = 0.6;
-    gev.ad = 0.3456;
-    gev.adP = 0.45;
-    gev.rank = 2;
-    gev.warnings << QStringLiteral("|k| > 0,5 en un registro corto");
-    DistributionRow gpa = fitted("gpa-lmom", "Pareto generalizada (L-momentos)", "lmoments");
-    gpa.quantiles[5] = 300;
-    gpa.criteriaUnavailable = QStringLiteral("un dato queda fuera del rango ajustado");
-    const DistributionRow wei =
-        unavailable("wei-lmom", "Weibull (L-momentos)", "L-asimetría por debajo de −0,1699");
+    g.quantiles[5] = 312.345;  // T = 100
+    g.limits[5] = {250.5, 401.125};
+    g.criteria = InformationCriteria{-210.4567, 426.9134, 431.11};
+    g.fit.ks = 0.0812;
+    g.fit.ksP = 0.6;
+    g.fit.ad = 0.3456;
+    g.fit.adP = 0.45;
+    g.rank = 2;
+    const FitWarning largeShape{FitWarning::Kind::LargeShape, -0.6};
+    g.fitWarnings = {largeShape};
+    CatalogueFitResult gpa = entry("gpa-lmom");
+    gpa.figures.emplace().quantiles[5] = 300;
+    FitUnavailable outside;
+    outside.reason = FitUnavailable::Reason::OutsideSupport;
+    outside.value = 1234.5;
+    gpa.figures->criteriaUnavailable = outside;
+    gpa.figures->rank = 9;
+    CatalogueFitResult wei = entry("wei-lmom");
+    FitUnavailable lowSkew;
+    lowSkew.reason = FitUnavailable::Reason::WeibullLSkewness;
+    lowSkew.value = -0.25;
+    wei.unavailable = lowSkew;
+    catalogue.fits = {gev, gpa, wei};
+    auto described = [](const auto& why) { return QString::fromStdString(describe(why, ',')); };
 
     DistributionsTable table;
     QCOMPARE(table.objectName(), QStringLiteral("distributionsTable"));
-    table.setDistributions({gev, gpa, wei}, 0.9, ',');
+    table.setDistributions(catalogue, 0.9, ',');
     QCOMPARE(table.rowCount(), 3);
     QCOMPARE(table.columnCount(), 4 + 3 * kPeriodCount + 9);
     QCOMPARE(cell(table, 0, QStringLiteral("Clave")), QStringLiteral("gev-lmom"));
-    QCOMPARE(cell(table, 0, QStringLiteral("Distribución")), QStringLiteral("GEV (L-momentos)"));
+    QCOMPARE(cell(table, 0, QStringLiteral("Distribución")), QString::fromUtf8(gev.entry->name));
     QCOMPARE(cell(table, 0, QStringLiteral("Estimador")), QStringLiteral("L-momentos"));
     QCOMPARE(cell(table, 0, QStringLiteral("Parámetros")),
              QStringLiteral("ξ = 101,25; α = 30,5; k = -0,08125"));
@@ -389,16 +404,15 @@ void CatalogueViewsTest::distributionsTableShowsItsInput() {
     QCOMPARE(cell(table, 0, QStringLiteral("A²")), QStringLiteral("0,346"));
     QCOMPARE(cell(table, 0, QStringLiteral("p A²")), QStringLiteral("0,450"));
     QCOMPARE(cell(table, 0, QStringLiteral("Puesto")), QStringLiteral("2"));
-    QCOMPARE(cell(table, 0, QStringLiteral("Avisos")),
-             QStringLiteral("|k| > 0,5 en un registro corto"));
+    QCOMPARE(cell(table, 0, QStringLiteral("Avisos")), described(largeShape));
     // AIC and BIC missing, with the reason.
     QCOMPARE(cell(table, 1, QStringLiteral("T = 100")), QStringLiteral("300,00"));
     QCOMPARE(cell(table, 1, QStringLiteral("AIC")), QStringLiteral("—"));
     QCOMPARE(cell(table, 1, QStringLiteral("Avisos")),
-             QStringLiteral("AIC y BIC no disponibles: un dato queda fuera del rango ajustado"));
+             QStringLiteral("AIC y BIC no disponibles: ") + described(outside));
     // A fit that failed says why, and shows no figure.
     QCOMPARE(cell(table, 2, QStringLiteral("Parámetros")),
-             QStringLiteral("no disponible: L-asimetría por debajo de −0,1699"));
+             QStringLiteral("no disponible: ") + described(lowSkew));
     QCOMPARE(cell(table, 2, QStringLiteral("T = 100")), QString());
     QCOMPARE(cell(table, 2, QStringLiteral("AIC")), QString());
     // The header says what an abbreviation stands for.

@@ -256,18 +256,17 @@ struct FitColumn {
 };
 const FitColumn kFitColumns[] = {
     {"Puesto", "Puesto por AIC (menor es mejor)",
-     [](const orvalia::MethodExtended& m) { return double(m.fit.rank); },
-     orvalia::ui::kWholePattern},
+     [](const orvalia::MethodExtended& m) { return double(m.fit.rank); }, orvalia::kWholePattern},
     {"AIC",
      "AIC (criterio de información de Akaike del ajuste de máxima verosimilitud de la familia; "
      "menor es mejor)",
      [](const orvalia::MethodExtended& m) { return m.fit.rankValue; }, orvalia::kQuantilePattern},
     {"A²", "A² de Anderson–Darling", [](const orvalia::MethodExtended& m) { return m.fit.ad; },
-     orvalia::ui::kShownFitStatisticPattern},
+     orvalia::kShownFitStatisticPattern},
     {"p A²", "p de A²", [](const orvalia::MethodExtended& m) { return m.fit.adP; },
      orvalia::kPValuePattern},
     {"D", "D de Kolmogorov–Smirnov", [](const orvalia::MethodExtended& m) { return m.fit.ks; },
-     orvalia::ui::kShownFitStatisticPattern},
+     orvalia::kShownFitStatisticPattern},
     {"p D", "p de D", [](const orvalia::MethodExtended& m) { return m.fit.ksP; },
      orvalia::kPValuePattern},
     {"PPCC", "PPCC (correlación del gráfico de probabilidad)",
@@ -275,7 +274,7 @@ const FitColumn kFitColumns[] = {
     {"p PPCC", "p del PPCC", [](const orvalia::MethodExtended& m) { return m.fit.ppccP; },
      orvalia::kPValuePattern},
     {"χ²", "χ² de Pearson", [](const orvalia::MethodExtended& m) { return m.fit.chi2; },
-     orvalia::ui::kShownFitStatisticPattern},
+     orvalia::kShownFitStatisticPattern},
     {"p χ²", "p de χ² (bootstrap)", [](const orvalia::MethodExtended& m) { return m.fit.chi2P; },
      orvalia::kPValuePattern},
     {"p χ² asint. (aprox.)", "p de χ² asintótico (aproximado)",
@@ -283,13 +282,13 @@ const FitColumn kFitColumns[] = {
      orvalia::kPValuePattern},
     {"Clases", "Clases de χ²",
      [](const orvalia::MethodExtended& m) { return double(m.fit.chi2Classes); },
-     orvalia::ui::kWholePattern},
+     orvalia::kWholePattern},
     {"G. l.", "Grados de libertad de χ²",
      [](const orvalia::MethodExtended& m) { return double(m.fit.chi2DegreesOfFreedom); },
-     orvalia::ui::kWholePattern},
+     orvalia::kWholePattern},
     {"Réplicas", "Réplicas del bootstrap usadas",
      [](const orvalia::MethodExtended& m) { return double(m.usedReplicates); },
-     orvalia::ui::kWholePattern},
+     orvalia::kWholePattern},
 };
 
 int methodNamed(const QString& name) {
@@ -543,7 +542,6 @@ void DetailsWindowTest::limitsChoiceGivesTheCoreLimits() {
     // The report says which limits these are.
     orvalia::ui::DetailsReport report;
     report.dataFile = QStringLiteral("caudales-rio.txt");
-    report.result = window->shownResult();
     report.extended = window->shownExtended();
     QVERIFY(orvalia::ui::reportHtml(report).contains(
         QStringLiteral("Límites: %1.")
@@ -647,7 +645,6 @@ void DetailsWindowTest::chartSeriesCarryTheAnalysis() {
     auto* chart = Harness::child<DetailsChart>(window, "detailsChart");
     const auto scale = chart->axisScale();
     QCOMPARE(int(scale), axis);
-    const orvalia::AnalysisResult& result = *window->shownResult();
     const orvalia::ExtendedResult& extended = *window->shownExtended();
     auto key = [scale](double t) {
         return scale == orvalia::ui::AxisScale::Logarithmic ? t : orvalia::gumbelReducedVariate(t);
@@ -688,7 +685,7 @@ void DetailsWindowTest::chartSeriesCarryTheAnalysis() {
         QVERIFY2((data->constEnd() - 1)->key >= key(1000), qPrintable(name));
         for (const QCPGraphData& point : *data) {
             const double t = periodOfKey(point.key, scale);
-            const orvalia::QuantileEstimate e = orvalia::quantilesAt(result, extended, t)[m];
+            const orvalia::QuantileEstimate e = orvalia::quantilesAt(extended, t)[m];
             const double want = lower ? e.limits.lower : upper ? e.limits.upper : e.quantile;
             QVERIFY2(near(point.value, want), qPrintable(QStringLiteral("%1 at T = %2: %3, not %4")
                                                              .arg(name)
@@ -761,7 +758,6 @@ void DetailsWindowTest::fitHeadersStandOverTheirFigures() {
     // The report: one column a method, one row a figure, named in words.
     orvalia::ui::DetailsReport report;
     report.dataFile = QStringLiteral("caudales-rio.txt");
-    report.result = window->shownResult();
     report.extended = &extended;
     const QList<QStringList> fit = htmlTable(
         orvalia::ui::reportHtml(report), QStringLiteral("Estadístico"), QStringLiteral("Gumbel"));
@@ -815,7 +811,6 @@ void DetailsWindowTest::figuresThatCannotBeTrustedSaySo() {
     // The same in the report's fit table.
     orvalia::ui::DetailsReport report;
     report.dataFile = QStringLiteral("fuera-de-rango.txt");
-    report.result = window->shownResult();
     report.extended = &extended;
     const QList<QStringList> fit = htmlTable(
         orvalia::ui::reportHtml(report), QStringLiteral("Estadístico"), QStringLiteral("Gumbel"));
@@ -843,7 +838,7 @@ void DetailsWindowTest::queryGivesTheCoreFigures() {
     const orvalia::ValueReturnPeriods periods = orvalia::returnPeriodsOf(extended, 1250.5);
     period->clear();
     QTest::keyClicks(period, QStringLiteral("37"));
-    const auto estimates = orvalia::quantilesAt(*window->shownResult(), extended, 37);
+    const auto estimates = orvalia::quantilesAt(extended, 37);
     for (int m = 0; m < orvalia::kMethodCount; ++m) {
         QCOMPARE(Harness::cell(window, "queryTable", m, 0),
                  QString::fromUtf8(orvalia::MethodNames[m]));
@@ -954,22 +949,21 @@ void DetailsWindowTest::levelIsShownAsItIs() {
     const orvalia::ExtendedResult extended =
         coreExtended(result, orvalia::PlottingPosition::Weibull, level);
     DetailsChart chart;
-    chart.setAnalysis(result, extended, ',');
+    chart.setAnalysis(extended, ',');
     bool titled = false;
     for (int i = 0; i < chart.plotLayout()->elementCount(); ++i)
         if (auto* title = qobject_cast<QCPTextElement*>(chart.plotLayout()->elementAt(i)))
             titled = titled || title->text().endsWith(QStringLiteral("al ") + shown);
     QVERIFY(titled);
-    QVERIFY(orvalia::ui::quantileTable(result, extended, ',').title.endsWith(shown));
+    QVERIFY(orvalia::ui::detailTable(orvalia::quantileTable(extended, ',')).title.endsWith(shown));
     orvalia::ui::DetailsReport report;
-    report.result = &result;
     report.extended = &extended;
     report.decimalSeparator = ',';
     QVERIFY(
         orvalia::ui::reportHtml(report).contains(QStringLiteral("Nivel de confianza: ") + shown));
     // The CSV with its decimal point.
     const QString csv = QString::fromUtf8(orvalia::ui::toCsv(
-        orvalia::ui::observedTable(extended),
+        orvalia::ui::detailTable(orvalia::observedTable(extended)),
         orvalia::ui::studyFacts(QStringLiteral("datos.txt"), extended.options, '.')));
     QVERIFY(csv.contains(QStringLiteral("\n# Nivel de confianza: ") +
                          orvalia::ui::levelText(level, '.') + QLatin1Char('\n')));
@@ -1166,7 +1160,6 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
         const orvalia::ExtendedResult& extended = *window->shownExtended();
         orvalia::ui::DetailsReport report;
         report.dataFile = dataPath("caudales-doce.txt");
-        report.result = &result;
         report.extended = &extended;
         report.value = 300;
         report.returnPeriod = 100;
@@ -1186,7 +1179,7 @@ void DetailsWindowTest::exportsWriteReadableFiles() {
             htmlTable(html, QStringLiteral("Método"), QStringLiteral("T del valor"));
         QCOMPARE(query.size(), 1 + orvalia::kMethodCount);
         const auto periods = orvalia::returnPeriodsOf(extended, 300);
-        const auto estimates = orvalia::quantilesAt(result, extended, 100);
+        const auto estimates = orvalia::quantilesAt(extended, 100);
         for (int m = 0; m < orvalia::kMethodCount; ++m) {
             QCOMPARE(query[m + 1][0], QString::fromUtf8(orvalia::MethodNames[m]));
             QCOMPARE(query[m + 1][1], QString::fromStdString(
@@ -1766,7 +1759,6 @@ void DetailsWindowTest::reportNamesTheLMomentsAndThePaper() {
     // The report's text as laid out: the same line, and the paper only with a chart.
     orvalia::ui::DetailsReport report;
     report.dataFile = dataPath("caudales-doce.txt");
-    report.result = &result;
     report.extended = window->shownExtended();
     report.axisScale = static_cast<orvalia::ui::AxisScale>(axis);
     QTextDocument document;
@@ -1791,7 +1783,7 @@ void DetailsWindowTest::distributionsTabShowsTheCatalogue() {
     auto extended = orvalia::analyzeExtended(result, window->shownExtended()->options);
     QVERIFY(extended.ok());
     const auto core = orvalia::analyzeCatalogue(
-        result, extended.value(), orvalia::catalogueOptions(extended.value().options, 1));
+        extended.value(), orvalia::catalogueOptions(extended.value().options, 1));
     QVERIFY(core.ok());
     const std::vector<orvalia::CatalogueFitResult>& fits = core.value().fits;
     QCOMPARE(fits.size(), std::size_t(orvalia::kCatalogueSize));
@@ -1873,7 +1865,6 @@ void DetailsWindowTest::distributionsTabShowsTheCatalogue() {
 
     // The report: one column a distribution, under the table's title.
     orvalia::ui::DetailsReport report;
-    report.result = &result;
     report.extended = window->shownExtended();
     report.catalogue = window->shownCatalogue();
     const QString html = orvalia::ui::reportHtml(report);
