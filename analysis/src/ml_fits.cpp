@@ -295,8 +295,10 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         bestStep = 0;
         double bestValue = HUGE_VAL;
         for (int i = 0; i <= count; ++i) {
+            // At a large α the sum Σ(1 + t)e^(−t) underflows to 0 and the profile to −∞:
+            // no basin, only the end of what a double can hold.
             const double v = profile(centre - over + i * (2 * over / count));
-            if (v < bestValue) {
+            if (std::isfinite(v) && v < bestValue) {
                 bestValue = v;
                 bestStep = i;
             }

@@ -545,6 +545,24 @@ TEST(MaximumLikelihood, SaysSoWhenTheSearchFindsNoMaximum) {
     EXPECT_EQ(negative.error().value, -1);
 }
 
+TEST(MaximumLikelihood, ScanPassesOverTheProfilesUnderflow) {
+    // Values of little spread put SQRT-ET's α high; from a start above it the scan's far
+    // end reaches α·x where Σ(1 + t)e^(−t) underflows to 0 and the profile to −∞. That
+    // end is no maximum: the search must still find the one it passed.
+    std::vector<double> values;
+    for (int i = 0; i < 40; ++i) values.push_back(98 + (i * 7) % 5);
+    const auto good = fitSqrtEtPublishedMl(values, *SqrtEtPublishedDistribution::make(1, 1));
+    ASSERT_TRUE(good.ok()) << describe(good.error(), ',');
+    const double alpha = good.value().distribution.alpha();
+    for (double factor : {std::exp(3.0), std::exp(5.0)}) {
+        const auto from =
+            fitSqrtEtPublishedMl(values, *SqrtEtPublishedDistribution::make(1, alpha * factor));
+        ASSERT_TRUE(from.ok()) << factor;
+        EXPECT_NEAR(from.value().distribution.alpha() / alpha, 1, 1e-6) << factor;
+        EXPECT_NEAR(from.value().logLikelihood, good.value().logLikelihood, 1e-9) << factor;
+    }
+}
+
 TEST(InformationCriteria, AicAndBicOrEmptyWithTheReason) {
     const CatalogueEntry& gev = *findCatalogueEntry("gev-ml");
     const auto fit = gev.fit(sampleOf(rio()));
