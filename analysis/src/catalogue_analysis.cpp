@@ -162,7 +162,8 @@ Result<std::vector<std::string>, std::string> catalogueKeys(const std::string& l
 
 Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
                                                       const ExtendedResult& e,
-                                                      const CatalogueOptions& o) {
+                                                      const CatalogueOptions& o,
+                                                      const ExtendedProgress& progress) {
     for (const std::string& key : o.keys)
         if (!findCatalogueEntry(key)) return "distribución desconocida: «" + key + "».";
     auto wanted = [&](const CatalogueEntry& entry) {
@@ -213,14 +214,22 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
     const auto periods = periodProbabilities();
     const int total = o.replicates;
     std::vector<Replicate> records(static_cast<std::size_t>(total) * k);
+    std::atomic<bool> cancelled{false};
     if (k > 0) {
+        detail::ReplicateProgress counter(progress.report, total);
         ThreadPool pool(o.threads);
         pool.parallelForBlocks(
-            static_cast<std::size_t>(total), 4, [&](std::size_t begin, std::size_t end, unsigned) {
+            static_cast<std::size_t>(total), 4,
+            [&](std::size_t begin, std::size_t end, unsigned) {
                 std::mt19937_64 rng(o.seed);
                 rng.discard(static_cast<unsigned long long>(begin) * (n + 1));
                 std::vector<double> u(n), values(n), replicateScores;
                 for (std::size_t b = begin; b < end; ++b) {
+                    if (progress.cancel != nullptr &&
+                        progress.cancel->load(std::memory_order_relaxed)) {
+                        cancelled = true;
+                        return;
+                    }
                     detail::sortedUniforms(rng, u);
                     for (std::size_t j = 0; j < k; ++j) {
                         const CatalogueEntry& entry = catalogue()[boot[j]];
@@ -241,9 +250,12 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const AnalysisResult& r,
                         rep.st = statistics(entry, q, values, probabilities, replicateScores);
                         rep.used = true;
                     }
+                    counter.replicateDone();
                 }
-            });
+            },
+            &cancelled);
     }
+    if (cancelled) return std::string("Cálculo cancelado.");
 
     // The records in the order of the replicates.
     for (std::size_t j = 0; j < k; ++j) {
