@@ -57,6 +57,10 @@ constexpr int kReplicates = orvalia::kMinReplicates;
 // The most the analysis takes: a run is surely still going when the test acts on
 // it, and its first progress report comes soon all the same.
 constexpr int kEndlessReplicates = orvalia::kMaxReplicates;
+// Enough that the catalogue's fits, many times the work of the extended analysis,
+// are surely still being computed when the test acts, while the extended analysis
+// before them ends soon.
+constexpr int kSlowCatalogueReplicates = 5000;
 
 QString dataPath(const char* name) {
     return QDir(QStringLiteral(ORVALIA_UI_TEST_DATA)).absoluteFilePath(QString::fromLatin1(name));
@@ -353,6 +357,8 @@ private slots:
     void reportNamesTheLMomentsAndThePaper();
     void distributionsTabShowsTheCatalogue();
     void curveChooserDrawsTheChosenCurves();
+    void catalogueFollowsTheMainFigures();
+    void closingOrANewAnalysisMidCatalogue();
 
 private:
     std::optional<QByteArray> lcAll_;
@@ -1969,6 +1975,159 @@ void DetailsWindowTest::curveChooserDrawsTheChosenCurves() {
     QCOMPARE(chooser->chosenKeys(), (QStringList{"gumbel", "sqrtEtMax", "gev-lmom"}));
     QVERIFY(!chart->methodShown(orvalia::kLogPearson3));
     QVERIFY(graphNamed(gevName) != nullptr);
+}
+
+// The three methods' figures come first, the catalogue's fits after them: meanwhile
+// the catalogue's page says so, the report and the page's own table wait for it,
+// and the other exports do not; a cancel keeps the three methods on show; a run
+// that ends fills the page with the core's catalogue of the figures on show.
+void DetailsWindowTest::catalogueFollowsTheMainFigures() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Harness h(kSlowCatalogueReplicates);
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    h.pressCtrlD();
+    DetailsWindow* window = h.details();
+    QVERIFY(window != nullptr);
+    QSignalSpy frames(window, &DetailsWindow::resultFrameShown);
+    QSignalSpy catalogueFrames(window, &DetailsWindow::catalogueFrameShown);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
+    QVERIFY(window->isComputing());
+    QVERIFY(window->shownExtended() != nullptr);
+    QVERIFY(window->shownCatalogue() == nullptr);
+    QCOMPARE(Harness::child<QTableWidget>(window, "quantilesTable")->rowCount(),
+             orvalia::kPeriodCount);
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, 20'000);  // painted before the catalogue
+
+    auto* page = Harness::child<QWidget>(window, "distributionsPage");
+    auto* state = Harness::child<QLabel>(window, "catalogueState");
+    auto* chooser = Harness::child<orvalia::ui::CurveChooser>(window, "curveChooser");
+    QVERIFY(state->isVisibleTo(page));
+    QCOMPARE(state->text(), QStringLiteral("Calculando las distribuciones…"));
+    QVERIFY(!Harness::child<QWidget>(window, "distributionsTable")->isVisibleTo(page));
+    QCOMPARE(chooser->count(), 0);
+    auto* progress = Harness::child<QProgressBar>(window, "progressBar");
+    QVERIFY(progress->isVisible());
+    QVERIFY(Harness::child<QPushButton>(window, "cancelButton")->isVisible());
+    QVERIFY(progress->format().startsWith(QStringLiteral("Distribuciones")));
+    // The bar counts the catalogue's own replicates.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        progress->maximum() == kSlowCatalogueReplicates && progress->value() > 0, 20'000);
+
+    // What each export allows, on a page of the main figures and on the catalogue's.
+    auto* tabs = Harness::child<QTabWidget>(window, "tables");
+    struct Allowed {
+        const char* action;
+        bool onQuantiles;
+        bool onDistributions;
+    };
+    const Allowed pending[] = {{"exportChartAction", true, true},
+                               {"exportCsvAction", true, false},
+                               {"copyTableAction", true, false},
+                               {"reportPdfAction", false, false}};
+    for (const bool distributions : {false, true}) {
+        tabs->setCurrentWidget(distributions ? page
+                                             : Harness::child<QWidget>(window, "quantilesTable"));
+        for (const Allowed& a : pending)
+            QVERIFY2(Harness::child<QAction>(window, a.action)->isEnabled() ==
+                         (distributions ? a.onDistributions : a.onQuantiles),
+                     a.action);
+    }
+    // Asked for by their commands all the same, they begin nothing.
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("antes.csv"));
+    window->exportCsvCommand();
+    window->copyTableCommand();
+    window->reportPdfCommand();
+    QCOMPARE(h.dialogs.saveRequests.size(), 0);
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    QVERIFY(!QFile::exists(*h.dialogs.saveFile));
+
+    // Cancelled: the three methods stay on show without the catalogue.
+    QSignalSpy finished(window, &DetailsWindow::computationFinished);
+    QTest::mouseClick(Harness::child<QPushButton>(window, "cancelButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 20'000);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(window->shownExtended() != nullptr);
+    QVERIFY(window->shownCatalogue() == nullptr);
+    QVERIFY(state->isVisibleTo(page));
+    QVERIFY(state->text().startsWith(QStringLiteral("Cálculo de las distribuciones cancelado")));
+    QVERIFY(progress->isHidden());
+    QVERIFY(Harness::child<QPushButton>(window, "computeButton")->isVisible());
+    QVERIFY(Harness::child<QAction>(window, "exportChartAction")->isEnabled());
+    QVERIFY(!Harness::child<QAction>(window, "reportPdfAction")->isEnabled());
+    QCOMPARE(catalogueFrames.size(), 0);
+
+    // A whole run: the page holds the core's catalogue of the figures on show.
+    window->setReplicates(kReplicates);
+    QVERIFY(Harness::finish(window));
+    QVERIFY(window->shownCatalogue() != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(catalogueFrames.size(), 1, 20'000);
+    QVERIFY(!state->isVisibleTo(page));
+    QVERIFY(Harness::child<QWidget>(window, "distributionsTable")->isVisibleTo(page));
+    QCOMPARE(chooser->count(), orvalia::kCatalogueSize);
+    const orvalia::ExtendedResult& extended = *window->shownExtended();
+    QCOMPARE(extended.options.replicates, kReplicates);
+    const auto core = orvalia::analyzeCatalogue(*window->shownResult(), extended,
+                                                orvalia::catalogueOptions(extended.options, 1));
+    QVERIFY(core.ok());
+    QCOMPARE(orvalia::ui::toTabText(window->currentTable(), '.'),
+             orvalia::ui::toTabText(
+                 orvalia::ui::distributionsDetailTable(
+                     orvalia::ui::distributionRows(core.value(), '.'),
+                     extended.options.confidenceLevel, '.'),
+                 '.'));
+    for (const char* action : {"exportCsvAction", "copyTableAction", "reportPdfAction"})
+        QVERIFY2(Harness::child<QAction>(window, action)->isEnabled(), action);
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("informe.pdf"));
+    window->reportPdfCommand();
+    QCOMPARE(h.dialogs.saveRequests.size(), 1);
+    QVERIFY(pdfText(*h.dialogs.saveFile).contains(QStringLiteral("Distribuciones ajustadas")));
+}
+
+// A run in its catalogue's part, closed, overtaken by a new analysis or destroyed with
+// its window: it stops, nothing of it comes afterwards, and no figure of it stays
+// beside another run's.
+void DetailsWindowTest::closingOrANewAnalysisMidCatalogue() {
+    Harness h(kSlowCatalogueReplicates);
+    QVERIFY(h.run(dataPath("caudales-doce.txt")));
+    h.pressCtrlD();
+    DetailsWindow* window = h.details();
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
+    QSignalSpy finished(window, &DetailsWindow::computationFinished);
+    QSignalSpy catalogueFrames(window, &DetailsWindow::catalogueFrameShown);
+
+    // Closed: the run stops at once; the three methods' figures stay for the next showing.
+    window->close();
+    QVERIFY(!window->isComputing());
+    QVERIFY(window->shownExtended() != nullptr);
+    QTest::qWait(200);  // room for a stopped worker to hand in what it has
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(window->shownCatalogue() == nullptr);
+
+    // Shown again, it starts afresh; a new analysis mid-catalogue leaves that run behind.
+    h.pressCtrlD();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isComputing());
+    QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    QVERIFY(window->shownExtended() == nullptr);
+    QVERIFY(window->shownCatalogue() == nullptr);
+    window->setReplicates(kReplicates);
+    QVERIFY(Harness::finish(window));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(window->shownCatalogue() != nullptr);
+    QCOMPARE(window->shownResult()->stats.count, 52);
+    const orvalia::LMoments sample = orvalia::sampleLMoments(window->shownResult()->sample.values);
+    QCOMPARE(window->shownCatalogue()->lmoments.l1, sample.l1);
+    QCOMPARE(window->shownCatalogue()->lmoments.t3, sample.t3);
+    QTRY_COMPARE_WITH_TIMEOUT(catalogueFrames.size(), 1, 20'000);
+
+    // Destroyed mid-catalogue: its workers stop and are waited for.
+    window->setReplicates(kSlowCatalogueReplicates);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
+    delete window;
+    QVERIFY(h.details() == nullptr);
 }
 
 #include "tst_details_window.moc"
