@@ -14,6 +14,7 @@
 
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue.h"
+#include "fitted_curves.h"
 #include "orvalia/extended.h"
 #include "probability_paper.h"
 
@@ -32,6 +33,9 @@ public:
     // its band's edges, "Datos observados" for the points.
     void setAnalysis(const AnalysisResult& result, const ExtendedResult& extended,
                      char decimalSeparator);
+    // The same with the curves and bands formed beforehand (fittedCurves), in a
+    // worker thread for instance.
+    void setAnalysis(const ExtendedResult& extended, FittedCurves curves, char decimalSeparator);
     // Nothing drawn: the axes only.
     void clearAnalysis();
 
@@ -73,13 +77,7 @@ signals:
     void legendToggled(int method);
 
 private:
-    struct Curve {
-        std::vector<double> periods;  // T in years
-        std::vector<double> values;
-        std::vector<double> bandPeriods;  // where both limits exist
-        std::vector<double> lower;
-        std::vector<double> upper;
-    };
+    using Curve = FittedCurve;
 
     double axisKey(double returnPeriod) const;
     void rebuild();

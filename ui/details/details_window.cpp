@@ -109,6 +109,7 @@ struct DetailsWindow::Job {
     std::shared_ptr<const AnalysisResult> result;
     ExtendedOptions options;
     std::shared_ptr<std::atomic<bool>> cancel;
+    char separator = '.';  // the window's decimal separator
 
     template <typename T>
     ExtendedProgress progressInto(QPromise<T>& promise) const {
@@ -121,16 +122,35 @@ struct DetailsWindow::Job {
         return progress;
     }
 
-    static void extended(QPromise<std::shared_ptr<const Outcome>>& promise, const Job& job) {
-        promise.addResult(std::make_shared<const Outcome>(
-            analyzeExtended(*job.result, job.options, job.progressInto(promise))));
+    // What the window shows of it too, so that the window's thread only puts it on
+    // show: above all the chart's curves and bands, on every core, which together
+    // cost about as much as the bootstrap.
+    static void extended(QPromise<std::shared_ptr<const Run>>& promise, const Job& job) {
+        auto run = std::make_shared<Run>(
+            analyzeExtended(*job.result, job.options, job.progressInto(promise)));
+        if (run->extended.ok() && !job.cancel->load()) {
+            const AnalysisResult& result = *job.result;
+            const ExtendedResult& extended = run->extended.value();
+            const char sep = job.separator;
+            run->curves = fittedCurves(result, extended, /*threads=*/0);
+            // The checks take the values in the file's order, which is time's.
+            run->checks = checkHypotheses(result.sample.values, result.record.years,
+                                          extended.options.confidenceLevel);
+            run->warnings =
+                detailWarnings(result, extended, sep) + hypothesisWarnings(*run->checks, sep);
+            run->fitReading = fitReading(extended, sep);
+            run->quantiles = quantileTable(result, extended, sep);
+            run->fit = fitTable(extended);
+            run->observed = observedTable(extended);
+        }
+        promise.addResult(std::shared_ptr<const Run>(std::move(run)));
     }
 
     // The catalogue's own bootstrap on every core; its figures do not depend on the
     // number of threads.
     static void catalogue(QPromise<std::shared_ptr<const CatalogueOutcome>>& promise,
-                          const Job& job, const std::shared_ptr<const Outcome>& extended) {
-        const ExtendedResult& e = extended->value();
+                          const Job& job, const std::shared_ptr<const Run>& run) {
+        const ExtendedResult& e = run->extended.value();
         promise.addResult(std::make_shared<const CatalogueOutcome>(
             analyzeCatalogue(*job.result, e, catalogueOptions(e.options, /*threads=*/0),
                              job.progressInto(promise))));
@@ -683,7 +703,7 @@ void DetailsWindow::startComputation() {
     runResult_ = std::make_shared<const AnalysisResult>(*pendingResult_);
     runExtended_.reset();
     catalogueDue_ = false;
-    Job job{runResult_, requested_, cancel_};
+    Job job{runResult_, requested_, cancel_, localeDecimalSeparator()};
     watch(id, QtConcurrent::run(&Job::extended, std::move(job)), &DetailsWindow::finished);
     setStage(Stage::Extended);
 }
@@ -694,17 +714,18 @@ void DetailsWindow::cancelComputation() {
     status_->setText(QStringLiteral("Cancelando…"));
 }
 
-void DetailsWindow::finished(int id, const std::shared_ptr<const Outcome>& outcome) {
+void DetailsWindow::finished(int id, const std::shared_ptr<const Run>& run) {
     if (id != jobId_) return;  // an earlier run, overtaken by a newer one
-    if (outcome->ok()) {
+    const Outcome* outcome = &run->extended;
+    if (outcome->ok() && run->curves) {
         shownResult_ = pendingResult_;
         shownExtended_ = outcome->value();
         shownCatalogue_.reset();  // the earlier one belongs to other figures
         catalogueCancelled_ = false;
         shownFile_ = pendingFile_;
-        runExtended_ = outcome;
+        runExtended_ = run;
         setStage(Stage::Catalogue);
-        applyShown();
+        applyShown(*run);
         status_->setText(QStringLiteral("Bootstrap de %1 réplicas terminado. Calculando las "
                                         "distribuciones…")
                              .arg(requested_.replicates));
@@ -723,7 +744,8 @@ void DetailsWindow::finished(int id, const std::shared_ptr<const Outcome>& outco
         return;
     }
     setStage(Stage::Idle);
-    if (outcome->error().kind == ExtendedStop::Kind::Cancelled) {
+    // Cancelled in the bootstrap, or after it before the chart's curves.
+    if (outcome->ok() || outcome->error().kind == ExtendedStop::Kind::Cancelled) {
         // The controls go back to what is on show, so they never claim more.
         if (shownExtended_) showControls(shownExtended_->options);
         status_->setText(
@@ -741,7 +763,8 @@ void DetailsWindow::finished(int id, const std::shared_ptr<const Outcome>& outco
 void DetailsWindow::startCatalogue() {
     catalogueDue_ = false;
     if (stage_ != Stage::Catalogue || !runExtended_) return;
-    Job job{runResult_, runExtended_->value().options, cancel_};
+    Job job{runResult_, runExtended_->extended.value().options, cancel_,
+            localeDecimalSeparator()};
     watch(jobId_, QtConcurrent::run(&Job::catalogue, std::move(job), runExtended_),
           &DetailsWindow::catalogueFinished);
 }
@@ -816,26 +839,21 @@ void DetailsWindow::showControls(const ExtendedOptions& options) {
             confidenceLevel_->setCurrentIndex(static_cast<int>(i));
 }
 
-void DetailsWindow::applyShown() {
+void DetailsWindow::applyShown(const Run& run) {
     const char sep = localeDecimalSeparator();
     const AnalysisResult& result = *shownResult_;
     const ExtendedResult& extended = *shownExtended_;
 
-    // The checks take the values in the file's order, which is time's.
-    shownChecks_ = checkHypotheses(result.sample.values, result.record.years,
-                                   extended.options.confidenceLevel);
-    const QStringList warnings =
-        detailWarnings(result, extended, sep) + hypothesisWarnings(*shownChecks_, sep);
-    warnings_->setText(warnings.join(QLatin1Char('\n')));
-    warnings_->setVisible(!warnings.isEmpty());
-    fitReading_->setText(fitReading(extended, sep));
+    shownChecks_ = run.checks;
+    warnings_->setText(run.warnings.join(QLatin1Char('\n')));
+    warnings_->setVisible(!run.warnings.isEmpty());
+    fitReading_->setText(run.fitReading);
 
-    const DetailTable quantiles = quantileTable(result, extended, sep);
-    showInTable(quantiles, sep, *quantilesTable_);
-    showInTable(fitTable(extended), sep, *fitTable_);
-    showInTable(observedTable(extended), sep, *observedTable_);
+    showInTable(run.quantiles, sep, *quantilesTable_);
+    showInTable(run.fit, sep, *fitTable_);
+    showInTable(run.observed, sep, *observedTable_);
     for (QTableWidget* table : {quantilesTable_, fitTable_, observedTable_}) fitToContents(*table);
-    tabs_->setTabToolTip(0, quantiles.title);
+    tabs_->setTabToolTip(0, run.quantiles.title);
 
     for (int m = 0; m < kMethodCount; ++m) {
         const bool available = extended.available(Method(m));
@@ -843,7 +861,7 @@ void DetailsWindow::applyShown() {
         shownMethods_[m]->setToolTip(available ? QString()
                                                : QStringLiteral("Método no disponible"));
     }
-    chart_->setAnalysis(result, extended, sep);
+    chart_->setAnalysis(extended, *run.curves, sep);
     for (int m = 0; m < kMethodCount; ++m)
         if (!shownMethods_[m]->isChecked()) chart_->setMethodShown(m, false);
     applyCatalogue();

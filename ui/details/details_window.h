@@ -28,6 +28,7 @@
 #include <optional>
 
 #include "details_tables.h"
+#include "fitted_curves.h"
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue_analysis.h"
 #include "orvalia/checks.h"
@@ -141,6 +142,21 @@ protected:
 
 private:
     struct Job;
+    // The extended analysis of a run (or why it stopped) and, when it ended, what
+    // the window shows of it, formed in the worker too: the chart's curves and bands,
+    // the checks of the hypotheses, the warnings, the reading of the fit and the
+    // three tables of the main methods, numbers with the window's decimal separator.
+    struct Run {
+        explicit Run(Outcome e) : extended(std::move(e)) {}
+        Outcome extended;
+        std::optional<FittedCurves> curves;  // empty when cancelled before them
+        std::optional<HypothesisChecks> checks;
+        QStringList warnings;
+        QString fitReading;
+        DetailTable quantiles;
+        DetailTable fit;
+        DetailTable observed;
+    };
     using CatalogueOutcome = Result<CatalogueResult, std::string>;
     enum class Stage { Idle, Extended, Catalogue };
 
@@ -155,7 +171,7 @@ private:
     // is the current one, its result to `done`.
     template <typename T>
     void watch(int id, const QFuture<T>& future, void (DetailsWindow::*done)(int, const T&));
-    void finished(int id, const std::shared_ptr<const Outcome>& outcome);
+    void finished(int id, const std::shared_ptr<const Run>& run);
     // The catalogue's fits of the extended analysis on show, on the thread pool.
     void startCatalogue();
     void catalogueFinished(int id, const std::shared_ptr<const CatalogueOutcome>& outcome);
@@ -168,7 +184,7 @@ private:
     // the report, and the table of the catalogue's page, once the catalogue is on show.
     void updateExportActions();
     void showControls(const ExtendedOptions& options);
-    void applyShown();
+    void applyShown(const Run& run);
     // The catalogue's parts: its fits, or the state of their computation.
     void applyCatalogue();
     void clearShown();
@@ -218,7 +234,7 @@ private:
     Stage stage_ = Stage::Idle;
     // The run's sample and its finished extended analysis, which its catalogue reads.
     std::shared_ptr<const AnalysisResult> runResult_;
-    std::shared_ptr<const Outcome> runExtended_;
+    std::shared_ptr<const Run> runExtended_;
     bool catalogueDue_ = false;        // the catalogue starts after the next frame
     bool catalogueCancelled_ = false;  // the catalogue of what is on show was cancelled
     bool awaitingFrame_ = false;
