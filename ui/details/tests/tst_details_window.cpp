@@ -32,6 +32,7 @@
 #include "details_tables.h"
 #include "details_window.h"
 #include "distributions_table.h"
+#include "fitted_curves.h"
 #include "frequency_chart.h"
 #include "hypotheses_report.h"
 #include "lmoment_diagram.h"
@@ -330,6 +331,7 @@ private slots:
     void pointerOnAPointShowsIt();
     void chartSeriesCarryTheAnalysis_data();
     void chartSeriesCarryTheAnalysis();
+    void fittedCurvesSameOnAnyThreads();
     void fitHeadersStandOverTheirFigures();
     void figuresThatCannotBeTrustedSaySo();
     void queryGivesTheCoreFigures();
@@ -705,6 +707,29 @@ void DetailsWindowTest::chartSeriesCarryTheAnalysis() {
         ++checked;
     }
     QCOMPARE(checked, 3 * orvalia::kMethodCount + 1);
+}
+
+// The window forms the chart's curves on every core: the same figures as on one
+// thread, for each method and limits method.
+void DetailsWindowTest::fittedCurvesSameOnAnyThreads() {
+    const auto analysed = orvalia::analyzeFile(examplePath("caudales-rio.txt").toStdString());
+    QVERIFY(analysed.ok());
+    const orvalia::AnalysisResult& result = analysed.value();
+    for (const auto limits : {orvalia::LimitsMethod::Bootstrap, orvalia::LimitsMethod::Formula}) {
+        const orvalia::ExtendedResult extended =
+            coreExtended(result, orvalia::PlottingPosition::Weibull, 0.90, limits);
+        const orvalia::ui::FittedCurves one = orvalia::ui::fittedCurves(result, extended, 1);
+        const orvalia::ui::FittedCurves four = orvalia::ui::fittedCurves(result, extended, 4);
+        QCOMPARE(four.firstPeriod, one.firstPeriod);
+        for (int m = 0; m < orvalia::kMethodCount; ++m) {
+            const orvalia::ui::FittedCurve& a = one.curves[m];
+            const orvalia::ui::FittedCurve& b = four.curves[m];
+            QVERIFY(a.periods.size() > 50);
+            QVERIFY(a.bandPeriods.size() > 50);
+            QVERIFY(b.periods == a.periods && b.values == a.values);
+            QVERIFY(b.bandPeriods == a.bandPeriods && b.lower == a.lower && b.upper == a.upper);
+        }
+    }
 }
 
 void DetailsWindowTest::fitHeadersStandOverTheirFigures() {
