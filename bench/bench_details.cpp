@@ -7,7 +7,9 @@
 //   - to the painted frame that shows the catalogue's other fits, which are computed
 //     after that frame on every core: catalogueFrameShown.
 // Beside them, interleaved with the openings, the extended analysis alone with the
-// window's options (the floor of the first frame), and the catalogue alone after it.
+// window's options (the floor of the first frame), and the catalogue alone after it;
+// at the end the extended analysis alone again, RUNS times in a row, as a floor
+// that no window work comes between.
 //
 //   orvalia-bench-details [RUNS]   (default 15)
 //
@@ -110,6 +112,14 @@ int main(int argc, char** argv) {
         if (!catalogue) return 1;
     }
 
+    std::vector<double> inARow;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!orvalia::analyzeExtended(*main.lastResult(), {})) return 1;
+        inARow.push_back(timer.nsecsElapsed() / 1e6);
+    }
+
     std::printf("Ventana «Análisis detallado», 100 valores, %d réplicas del bootstrap (%s)\n",
                 orvalia::kDefaultReplicates, qgetenv("QT_QPA_PLATFORM").constData());
     std::printf("  primera apertura en el proceso: tres métodos %.1f ms, distribuciones %.1f ms\n",
@@ -119,7 +129,8 @@ int main(int argc, char** argv) {
     printRow("distribuciones a la vista", catalogues);
     printRow("análisis extendido solo", extendedAlone);
     printRow("catálogo solo, tras él", catalogueAlone);
-    std::printf("  primer cuadro / análisis extendido solo: %.2f×\n",
-                median(frames) / median(extendedAlone));
+    printRow("análisis extendido solo, seguidos", inARow);
+    std::printf("  primer cuadro / análisis extendido solo: %.2f× (seguidos: %.2f×)\n",
+                median(frames) / median(extendedAlone), median(frames) / median(inARow));
     return 0;
 }
