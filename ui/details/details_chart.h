@@ -12,9 +12,9 @@
 #include <array>
 #include <vector>
 
+#include "fitted_curves.h"
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue.h"
-#include "fitted_curves.h"
 #include "orvalia/extended.h"
 #include "probability_paper.h"
 

@@ -763,8 +763,7 @@ void DetailsWindow::finished(int id, const std::shared_ptr<const Run>& run) {
 void DetailsWindow::startCatalogue() {
     catalogueDue_ = false;
     if (stage_ != Stage::Catalogue || !runExtended_) return;
-    Job job{runResult_, runExtended_->extended.value().options, cancel_,
-            localeDecimalSeparator()};
+    Job job{runResult_, runExtended_->extended.value().options, cancel_, localeDecimalSeparator()};
     watch(jobId_, QtConcurrent::run(&Job::catalogue, std::move(job), runExtended_),
           &DetailsWindow::catalogueFinished);
 }

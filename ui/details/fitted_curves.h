@@ -29,7 +29,8 @@ struct FittedCurve {
 };
 
 struct FittedCurves {
-    double firstPeriod = kFirstDrawnPeriod;  // the smallest return period plotted
+    // The smallest return period plotted: the smallest observed one, or kFirstDrawnPeriod.
+    double firstPeriod = kFirstDrawnPeriod;
     std::array<FittedCurve, kMethodCount> curves{};  // empty for a method not available
 };
 

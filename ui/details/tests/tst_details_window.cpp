@@ -2096,11 +2096,10 @@ void DetailsWindowTest::catalogueFollowsTheMainFigures() {
                                                 orvalia::catalogueOptions(extended.options, 1));
     QVERIFY(core.ok());
     QCOMPARE(orvalia::ui::toTabText(window->currentTable(), '.'),
-             orvalia::ui::toTabText(
-                 orvalia::ui::distributionsDetailTable(
-                     orvalia::ui::distributionRows(core.value(), '.'),
-                     extended.options.confidenceLevel, '.'),
-                 '.'));
+             orvalia::ui::toTabText(orvalia::ui::distributionsDetailTable(
+                                        orvalia::ui::distributionRows(core.value(), '.'),
+                                        extended.options.confidenceLevel, '.'),
+                                    '.'));
     for (const char* action : {"exportCsvAction", "copyTableAction", "reportPdfAction"})
         QVERIFY2(Harness::child<QAction>(window, action)->isEnabled(), action);
     h.dialogs.saveFile = folder.filePath(QStringLiteral("informe.pdf"));
