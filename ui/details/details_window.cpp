@@ -178,6 +178,8 @@ DetailsWindow::DetailsWindow(AnalysisSource& main, Dialogs& dialogs, QWidget* pa
     setObjectName(QStringLiteral("DetailsWindow"));
     requested_.replicates = std::clamp(replicates, kMinReplicates, kMaxReplicates);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A run, and one that was cancelled winding down meanwhile.
+    workers_.setMaxThreadCount(2);
 
     // The bootstrap starts before the window is built, so both go on together.
     if (main_.lastResult()) {
@@ -704,7 +706,8 @@ void DetailsWindow::startComputation() {
     runExtended_.reset();
     catalogueDue_ = false;
     Job job{runResult_, requested_, cancel_, localeDecimalSeparator()};
-    watch(id, QtConcurrent::run(&Job::extended, std::move(job)), &DetailsWindow::finished);
+    watch(id, QtConcurrent::run(&workers_, &Job::extended, std::move(job)),
+          &DetailsWindow::finished);
     setStage(Stage::Extended);
 }
 
@@ -764,7 +767,7 @@ void DetailsWindow::startCatalogue() {
     catalogueDue_ = false;
     if (stage_ != Stage::Catalogue || !runExtended_) return;
     Job job{runResult_, runExtended_->extended.value().options, cancel_, localeDecimalSeparator()};
-    watch(jobId_, QtConcurrent::run(&Job::catalogue, std::move(job), runExtended_),
+    watch(jobId_, QtConcurrent::run(&workers_, &Job::catalogue, std::move(job), runExtended_),
           &DetailsWindow::catalogueFinished);
 }
 

@@ -22,6 +22,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QMainWindow>
+#include <QThreadPool>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -228,6 +229,10 @@ private:
     bool rereading_ = false;
     QString shownFile_;
 
+    // The runs' workers: threads of the window's own, not of Qt's shared pool, which
+    // Qt's painting also uses (it waits for a thread of it to draw some lines), so
+    // that a long run never holds up a frame, on one core too.
+    QThreadPool workers_;
     int jobId_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;
     QList<QFuture<void>> running_;  // waited for on destruction

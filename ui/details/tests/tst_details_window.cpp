@@ -361,6 +361,7 @@ private slots:
     void curveChooserDrawsTheChosenCurves();
     void catalogueFollowsTheMainFigures();
     void closingOrANewAnalysisMidCatalogue();
+    void framesWhileTheCatalogueRuns();
 
 private:
     std::optional<QByteArray> lcAll_;
@@ -2152,6 +2153,29 @@ void DetailsWindowTest::closingOrANewAnalysisMidCatalogue() {
     QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
     delete window;
     QVERIFY(h.details() == nullptr);
+}
+
+// Qt's painting hands some of its drawing to Qt's shared pool of threads and waits
+// for it: a run that held the only thread of that pool (one core) would hold every
+// frame up until it ended. The window paints while its catalogue is computed.
+void DetailsWindowTest::framesWhileTheCatalogueRuns() {
+    QThreadPool* shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    shared->setMaxThreadCount(1);
+    Harness h(kSlowCatalogueReplicates);
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    h.pressCtrlD();
+    DetailsWindow* window = h.details();
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
+    const QImage frame = window->grab().toImage();  // painted now, not when the run ends
+    QCoreApplication::processEvents();
+    const bool stillComputing = window->isComputingCatalogue();
+    window->cancelComputation();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 20'000);
+    shared->setMaxThreadCount(threads);
+    QVERIFY(!frame.isNull());
+    QVERIFY(stillComputing);
 }
 
 #include "tst_details_window.moc"
