@@ -1,13 +1,22 @@
-// Opening the "Análisis detallado" window on a 100-value file: the wall time from
-// the request (what a click on the main window's chart does) to the first painted
-// frame that shows the finished analysis, bootstrap of kDefaultReplicates included.
-// Offscreen, so it needs no screen.
+// Opening the "Análisis detallado" window on a 100-value file, kDefaultReplicates
+// bootstrap replicates, offscreen (no screen needed). Two wall times from the
+// request (what a click on the main window's chart does):
+//   - to the first painted frame that shows the three main methods' figures of the
+//     finished extended analysis (its bootstrap included): the window's
+//     resultFrameShown;
+//   - to the painted frame that shows the catalogue's other fits, which are computed
+//     after that frame on every core: catalogueFrameShown.
+// Beside them, interleaved with the openings, the extended analysis alone with the
+// window's options (the floor of the first frame), and the catalogue alone after it;
+// at the end the extended analysis alone again, RUNS times in a row, as a floor
+// that no window work comes between.
 //
 //   orvalia-bench-details [RUNS]   (default 15)
 //
 // Prints the first opening in the process (the chart library's and the fonts' first
 // use included) and the median, minimum and maximum of RUNS openings of a new
-// window after it, and the extended analysis alone for comparison.
+// window after it, with the ratio of the medians of the first frame to the
+// extended analysis alone.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,23 +33,42 @@
 #include "details_window.h"
 #include "draws.h"
 #include "main_window.h"
+#include "orvalia/catalogue_analysis.h"
 #include "orvalia/extended.h"
 
 namespace {
 
-// Milliseconds from the request to the frame that shows the finished analysis.
-double openOnce(orvalia::ui::MainWindow& main, orvalia::ui::Dialogs& dialogs) {
+struct Opening {
+    double firstFrame = 0;  // ms to the three methods' figures on show
+    double catalogue = 0;   // ms to the catalogue's fits on show
+};
+
+Opening openOnce(orvalia::ui::MainWindow& main, orvalia::ui::Dialogs& dialogs) {
+    Opening opening;
     QElapsedTimer timer;
     timer.start();
     auto* window = new orvalia::ui::DetailsWindow(main, dialogs, &main);
     QEventLoop loop;
     QObject::connect(window, &orvalia::ui::DetailsWindow::resultFrameShown, &loop,
-                     &QEventLoop::quit);
+                     [&] { opening.firstFrame = timer.nsecsElapsed() / 1e6; });
+    QObject::connect(window, &orvalia::ui::DetailsWindow::catalogueFrameShown, &loop, [&] {
+        opening.catalogue = timer.nsecsElapsed() / 1e6;
+        loop.quit();
+    });
     window->show();
     loop.exec();
-    const double ms = timer.nsecsElapsed() / 1e6;
     delete window;
-    return ms;
+    return opening;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void printRow(const char* what, const std::vector<double>& v) {
+    std::printf("  %-38s %8.1f ms  (mín. %.1f, máx. %.1f)\n", what, median(v),
+                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
 }
 
 }  // namespace
@@ -64,26 +92,45 @@ int main(int argc, char** argv) {
     main.show();
     if (!main.runAnalysisOn(path)) return 1;
 
-    const double first = openOnce(main, dialogs);
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) times.push_back(openOnce(main, dialogs));
-    std::sort(times.begin(), times.end());
-
-    std::vector<double> core;
+    const Opening first = openOnce(main, dialogs);
+    std::vector<double> frames, catalogues, extendedAlone, catalogueAlone;
     for (int i = 0; i < runs; ++i) {
+        const Opening opening = openOnce(main, dialogs);
+        frames.push_back(opening.firstFrame);
+        catalogues.push_back(opening.catalogue);
+
         QElapsedTimer timer;
         timer.start();
         const auto extended = orvalia::analyzeExtended(*main.lastResult(), {});
-        core.push_back(timer.nsecsElapsed() / 1e6);
+        extendedAlone.push_back(timer.nsecsElapsed() / 1e6);
         if (!extended) return 1;
+        timer.restart();
+        const auto catalogue =
+            orvalia::analyzeCatalogue(*main.lastResult(), extended.value(),
+                                      orvalia::catalogueOptions(extended.value().options, 0));
+        catalogueAlone.push_back(timer.nsecsElapsed() / 1e6);
+        if (!catalogue) return 1;
     }
-    std::sort(core.begin(), core.end());
+
+    std::vector<double> inARow;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!orvalia::analyzeExtended(*main.lastResult(), {})) return 1;
+        inARow.push_back(timer.nsecsElapsed() / 1e6);
+    }
 
     std::printf("Ventana «Análisis detallado», 100 valores, %d réplicas del bootstrap (%s)\n",
                 orvalia::kDefaultReplicates, qgetenv("QT_QPA_PLATFORM").constData());
-    std::printf("  primera apertura en el proceso        %8.1f ms\n", first);
-    std::printf("  aperturas siguientes (%2d): mediana    %8.1f ms  (mín. %.1f, máx. %.1f)\n", runs,
-                times[times.size() / 2], times.front(), times.back());
-    std::printf("  análisis extendido solo: mediana     %8.1f ms\n", core[core.size() / 2]);
+    std::printf("  primera apertura en el proceso: tres métodos %.1f ms, distribuciones %.1f ms\n",
+                first.firstFrame, first.catalogue);
+    std::printf("  aperturas siguientes (%d), medianas:\n", runs);
+    printRow("primer cuadro (tres métodos)", frames);
+    printRow("distribuciones a la vista", catalogues);
+    printRow("análisis extendido solo", extendedAlone);
+    printRow("catálogo solo, tras él", catalogueAlone);
+    printRow("análisis extendido solo, seguidos", inARow);
+    std::printf("  primer cuadro / análisis extendido solo: %.2f× (seguidos: %.2f×)\n",
+                median(frames) / median(extendedAlone), median(frames) / median(inARow));
     return 0;
 }

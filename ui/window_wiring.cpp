@@ -36,12 +36,13 @@ int saveDetailsScreenshot(Dialogs& dialogs, const QString& out, const QString& d
     if (!main.runAnalysisOn(dataFile)) return 1;
     DetailsWindow* window = openDetailsWindow(main, dialogs);
     QEventLoop loop;
-    QObject::connect(window, &DetailsWindow::resultFrameShown, &loop, &QEventLoop::quit);
+    // The whole window, the catalogue's fits included.
+    QObject::connect(window, &DetailsWindow::catalogueFrameShown, &loop, &QEventLoop::quit);
     QObject::connect(window, &DetailsWindow::computationFinished, &loop, [window, &loop] {
-        if (window->shownExtended() == nullptr) loop.quit();
+        if (window->shownCatalogue() == nullptr) loop.quit();
     });
     loop.exec();
-    if (window->shownExtended() == nullptr) {
+    if (window->shownCatalogue() == nullptr) {
         std::fprintf(stderr, "orvalia: %s\n",
                      window->findChild<QLabel*>(QStringLiteral("statusLabel"))
                          ->text()

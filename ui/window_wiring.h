@@ -25,8 +25,8 @@ DetailsWindow* openDetailsWindow(MainWindow& main, Dialogs& dialogs,
 
 // orvalia --details-screenshot OUT FILE: analyses FILE, opens the detailed window
 // at its default size with every control at its default, waits for the bootstrap
-// and writes the window's picture to OUT as a PNG. The exit status: 0, or 1 with
-// a message on standard error.
+// and the catalogue's fits, and writes the window's picture to OUT as a PNG. The
+// exit status: 0, or 1 with a message on standard error.
 int saveDetailsScreenshot(Dialogs& dialogs, const QString& out, const QString& dataFile);
 
 }  // namespace orvalia::ui

@@ -135,7 +135,8 @@ Result<std::vector<std::string>, std::string> catalogueKeys(const std::string& l
 }
 
 Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
-                                                      const CatalogueOptions& o) {
+                                                      const CatalogueOptions& o,
+                                                      const ExtendedProgress& progress) {
     const AnalysisResult& r = e.analysis;
     for (const std::string& key : o.keys)
         if (!findCatalogueEntry(key)) return "distribución desconocida: «" + key + "».";
@@ -193,6 +194,7 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
     const auto periods = periodProbabilities();
     const int total = o.replicates;
     std::vector<Replicate> records(static_cast<std::size_t>(total) * k);
+    std::atomic<bool> cancelled{false};
     if (k > 0) {
         // Each entry's draws and statistics, and the variables of the plotting
         // probabilities that their scores are transforms of, made once for all replicates.
@@ -205,13 +207,20 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
             entries.back().want(plotting);
         }
         plotting.fill(probabilities);
+        detail::ReplicateProgress counter(progress.report, total);
         pool.parallelForBlocks(
-            static_cast<std::size_t>(total), 4, [&](std::size_t begin, std::size_t end, unsigned) {
+            static_cast<std::size_t>(total), 4,
+            [&](std::size_t begin, std::size_t end, unsigned) {
                 std::mt19937_64 rng(o.seed);
                 rng.discard(static_cast<unsigned long long>(begin) * (n + 1));
                 std::vector<double> u(n), values(n), replicateScores;
                 detail::Variates variates = plotting;
                 for (std::size_t b = begin; b < end; ++b) {
+                    if (progress.cancel != nullptr &&
+                        progress.cancel->load(std::memory_order_relaxed)) {
+                        cancelled = true;
+                        return;
+                    }
                     detail::sortedUniforms(rng, u);
                     variates.fill(u);
                     for (std::size_t j = 0; j < k; ++j) {
@@ -226,9 +235,12 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
                         rep.st = entries[j].statistics(q, values, plotting, replicateScores);
                         rep.used = true;
                     }
+                    counter.replicateDone();
                 }
-            });
+            },
+            &cancelled);
     }
+    if (cancelled) return std::string("Cálculo cancelado.");
 
     // The records in the order of the replicates.
     for (std::size_t j = 0; j < k; ++j) {

@@ -32,10 +32,10 @@ using detail::Normal;
 using detail::Pearson3;
 using detail::plottingProbabilities;
 using detail::QuantileReplicates;
+using detail::ReplicateProgress;
 using detail::sortedUniforms;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kProgressReports = 100;
 
 using ChiSquared = boost::math::chi_squared_distribution<double, MathPolicy>;
 
@@ -283,37 +283,6 @@ private:
 // of uneven cost and finish together, few enough that a block's start costs nothing
 // to speak of.
 constexpr unsigned kBlocksPerThread = 16;
-
-// The progress of replicates that run on several threads: counted in one atomic and
-// reported by the thread that completes a step (every total/kProgressReports
-// replicates, and the last one), never by two threads at once and never backwards.
-// A step reached while another thread reports is skipped, but for the last one.
-class ReplicateProgress {
-public:
-    ReplicateProgress(const std::function<void(int, int)>& report, int total)
-        : report_(report), total_(total), step_(std::max(1, total / kProgressReports)) {}
-
-    void replicateDone() {
-        const int done = done_.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (!report_ || (done % step_ != 0 && done != total_)) return;
-        std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
-        if (done == total_)
-            lock.lock();
-        else if (!lock.try_lock())
-            return;
-        if (done <= reported_) return;
-        reported_ = done;
-        report_(done, total_);
-    }
-
-private:
-    const std::function<void(int, int)>& report_;
-    const int total_;
-    const int step_;
-    std::atomic<int> done_{0};
-    std::mutex mutex_;
-    int reported_ = 0;  // guarded by mutex_
-};
 
 // ln(−ln p) and the Gumbel reduced variate −ln(−ln p) at the nine return periods.
 std::array<double, kPeriodCount> periodLevels() {

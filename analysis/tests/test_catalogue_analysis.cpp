@@ -2,6 +2,8 @@
 // same figures with any number of threads, and the ranking across the catalogue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -95,6 +97,56 @@ TEST(CatalogueAnalysis, SameFiguresWithAnyNumberOfThreads) {
         EXPECT_EQ(a.fit.usedReplicates, b.fit.usedReplicates);
         EXPECT_EQ(a.rank, b.rank);
     }
+}
+
+// On four threads the progress counts the replicates one report at a time, never
+// falling, to the total; a report does not change a figure. A cancel from a report
+// or set before the start stops the run with no result.
+TEST(CatalogueAnalysis, ProgressAndCancel) {
+    const AnalysisResult r = example("caudales-rio.txt");
+    const ExtendedResult e = extendedOf(r, fewReplicates());
+    const CatalogueOptions o = catalogueOptions(e.options, 4);
+    std::vector<int> done;
+    std::atomic<int> inside{0};
+    bool overlapped = false;
+    ExtendedProgress progress;
+    progress.report = [&](int d, int total) {
+        overlapped = overlapped || inside.fetch_add(1) != 0;
+        EXPECT_EQ(total, o.replicates);
+        done.push_back(d);
+        inside.fetch_sub(1);
+    };
+    const auto reported = analyzeCatalogue(e, o, progress);
+    ASSERT_TRUE(reported.ok());
+    EXPECT_FALSE(overlapped);
+    ASSERT_FALSE(done.empty());
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), o.replicates);
+    const CatalogueResult quiet = catalogueOf(e, 4);
+    ASSERT_EQ(reported.value().fits.size(), quiet.fits.size());
+    for (std::size_t i = 0; i < quiet.fits.size(); ++i) {
+        if (!quiet.fits[i].figures) continue;
+        ASSERT_TRUE(reported.value().fits[i].figures.has_value());
+        for (int j = 0; j < kPeriodCount; ++j)
+            EXPECT_TRUE(same(reported.value().fits[i].figures->limits[j].upper,
+                             quiet.fits[i].figures->limits[j].upper));
+    }
+
+    std::atomic<bool> cancel{false};
+    ExtendedProgress cancelling;
+    cancelling.cancel = &cancel;
+    cancelling.report = [&](int, int) { cancel = true; };
+    const auto stopped = analyzeCatalogue(e, o, cancelling);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), "Cálculo cancelado.");
+
+    std::atomic<bool> already{true};
+    ExtendedProgress before;
+    before.cancel = &already;
+    int reports = 0;
+    before.report = [&](int, int) { ++reports; };
+    EXPECT_FALSE(analyzeCatalogue(e, o, before).ok());
+    EXPECT_EQ(reports, 0);
 }
 
 TEST(CatalogueAnalysis, RankedByAicAcrossTheWholeCatalogue) {

@@ -6,6 +6,7 @@
 
 #include "curve_colours.h"
 #include "details_tables.h"
+#include "fitted_curves.h"
 #include "orvalia/numfmt.h"
 #include "plot_support.h"
 
@@ -13,10 +14,6 @@ namespace orvalia::ui {
 
 namespace {
 
-// Drawn curves reach from just above one year to well past the last tabulated
-// period, so that a pan to the right still shows them.
-constexpr double kFirstPeriod = 1.01;
-constexpr double kLastDrawnPeriod = 5000;
 // A little beyond 1000 years, so that the last label and the curves' ends show.
 constexpr double kLastShownPeriod = 1100;
 
@@ -80,44 +77,6 @@ private:
     char separator_;
 };
 
-// Return periods at which a curve is drawn: evenly spread on every abscissa, so
-// that the curve is smooth whichever axis is on show.
-std::vector<double> drawnPeriods(double first) {
-    // Forty steps on each abscissa draw the smooth curves without a visible corner;
-    // each period costs the SQRT-ET max band a quantile of every bootstrap replicate.
-    constexpr int kSteps = 40;
-    std::vector<double> periods;
-    const double lnFirst = std::log(first);
-    const double lnLast = std::log(kLastDrawnPeriod);
-    const double yFirst = gumbelReducedVariate(first);
-    const double yLast = gumbelReducedVariate(kLastDrawnPeriod);
-    const double zFirst = paperAbscissa(AxisScale::NormalPaper, first);
-    const double zLast = paperAbscissa(AxisScale::NormalPaper, kLastDrawnPeriod);
-    for (int i = 0; i <= kSteps; ++i) {
-        periods.push_back(std::exp(lnFirst + (lnLast - lnFirst) * i / kSteps));
-        const double y = yFirst + (yLast - yFirst) * i / kSteps;
-        periods.push_back(1 / (1 - std::exp(-std::exp(-y))));
-        // On normal paper the two spacings above leave wide gaps only below about
-        // six years (z < 1); above, they are denser than this one.
-        const double z = zFirst + (zLast - zFirst) * i / kSteps;
-        if (z < 1) periods.push_back(paperReturnPeriod(AxisScale::NormalPaper, z));
-    }
-    // quantilesAt gives the results table's figures at the nine tabulated periods
-    // (Log-Pearson III from the interpolated factor table) and the exact ones
-    // elsewhere: the curves keep to the exact ones, so that they have no kinks.
-    periods.erase(std::remove_if(periods.begin(), periods.end(),
-                                 [](double t) {
-                                     for (double tabulated : ReturnPeriods)
-                                         if (std::abs(t - tabulated) <= 1e-9 * tabulated)
-                                             return true;
-                                     return false;
-                                 }),
-                  periods.end());
-    std::sort(periods.begin(), periods.end());
-    periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
-    return periods;
-}
-
 }  // namespace
 
 DetailsChart::DetailsChart(QWidget* parent) : QCustomPlot(parent) {
@@ -164,37 +123,20 @@ double DetailsChart::axisKey(double returnPeriod) const {
 }
 
 void DetailsChart::setAnalysis(const ExtendedResult& extended, char decimalSeparator) {
+    setAnalysis(extended, fittedCurves(extended), decimalSeparator);
+}
+
+void DetailsChart::setAnalysis(const ExtendedResult& extended, FittedCurves curves,
+                               char decimalSeparator) {
     separator_ = decimalSeparator;
     setLocale(plotLocale(decimalSeparator));
     level_ = extended.options.confidenceLevel;
     observed_ = extended.observed;
 
-    // Every curve and band starts at the smallest return period plotted: the
-    // smallest observed one, or just above one year.
-    double first = kFirstPeriod;
-    for (const ObservedValue& o : observed_) first = std::min(first, o.returnPeriod);
-
-    firstPeriod_ = first;
     catalogueCurves_.clear();
-    for (Curve& curve : curves_) curve = Curve{};
+    firstPeriod_ = curves.firstPeriod;
+    curves_ = std::move(curves.curves);
     for (int m = 0; m < kMethodCount; ++m) available_[m] = extended.available(Method(m));
-    for (double t : drawnPeriods(first)) {
-        const auto estimates = quantilesAt(extended, t);
-        for (int m = 0; m < kMethodCount; ++m) {
-            if (!available_[m]) continue;
-            Curve& curve = curves_[m];
-            const QuantileEstimate& e = estimates[m];
-            if (std::isfinite(e.quantile)) {
-                curve.periods.push_back(t);
-                curve.values.push_back(e.quantile);
-            }
-            if (std::isfinite(e.limits.lower) && std::isfinite(e.limits.upper)) {
-                curve.bandPeriods.push_back(t);
-                curve.lower.push_back(e.limits.lower);
-                curve.upper.push_back(e.limits.upper);
-            }
-        }
-    }
     titleText_ = QStringLiteral("Curvas ajustadas y bandas de confianza al %1")
                      .arg(levelText(level_, separator_));
     title_->setText(stationTitle(titleText_, station_));
@@ -204,6 +146,7 @@ void DetailsChart::setAnalysis(const ExtendedResult& extended, char decimalSepar
 }
 
 void DetailsChart::setCatalogueCurves(const std::vector<CatalogueCurve>& curves) {
+    if (curves.empty() && catalogueCurves_.empty()) return;  // nothing to draw again
     catalogueCurves_.clear();
     const std::vector<double> periods = drawnPeriods(firstPeriod_);
     for (const CatalogueCurve& c : curves) {
@@ -354,7 +297,7 @@ void DetailsChart::rebuild() {
 }
 
 void DetailsChart::resetView() {
-    double firstPeriod = kFirstPeriod;
+    double firstPeriod = kFirstDrawnPeriod;
     double lastPeriod = kLastShownPeriod;
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
@@ -443,14 +386,20 @@ void DetailsChart::showPointTip(QMouseEvent* event) {
     QToolTip::showText(event->globalPosition().toPoint(), tip, this);
 }
 
+// Each new analysis gives the units and the station again, mostly the same: the
+// chart is drawn again only for a change.
 void DetailsChart::setValueUnits(const QString& units) {
-    yAxis->setLabel(valueAxisLabel(units));
+    const QString label = valueAxisLabel(units);
+    if (label == yAxis->label()) return;
+    yAxis->setLabel(label);
     replot(QCustomPlot::rpQueuedReplot);
 }
 
 void DetailsChart::setStation(const QString& station) {
     station_ = station;
-    title_->setText(stationTitle(titleText_, station_));
+    const QString title = stationTitle(titleText_, station_);
+    if (title == title_->text()) return;
+    title_->setText(title);
     replot(QCustomPlot::rpQueuedReplot);
 }
 

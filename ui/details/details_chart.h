@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 
+#include "fitted_curves.h"
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue.h"
 #include "orvalia/extended.h"
@@ -31,6 +32,9 @@ public:
     // are named: the method for its curve, "<method> inf." and "<method> sup." for
     // its band's edges, "Datos observados" for the points.
     void setAnalysis(const ExtendedResult& extended, char decimalSeparator);
+    // The same with the curves and bands formed beforehand (fittedCurves), in a
+    // worker thread for instance.
+    void setAnalysis(const ExtendedResult& extended, FittedCurves curves, char decimalSeparator);
     // Nothing drawn: the axes only.
     void clearAnalysis();
 
@@ -72,13 +76,7 @@ signals:
     void legendToggled(int method);
 
 private:
-    struct Curve {
-        std::vector<double> periods;  // T in years
-        std::vector<double> values;
-        std::vector<double> bandPeriods;  // where both limits exist
-        std::vector<double> lower;
-        std::vector<double> upper;
-    };
+    using Curve = FittedCurve;
 
     double axisKey(double returnPeriod) const;
     void rebuild();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -102,39 +103,70 @@ QTableWidget* makeTable(const char* name) {
 }  // namespace
 
 // A run of the extended analysis and of the catalogue after it: what it analyses,
-// and its cancel flag.
+// and its cancel flag. Each part runs in a worker of its own and hands its result
+// over in a shared pointer, which the window only reads.
 struct DetailsWindow::Job {
-    AnalysisResult result;
+    std::shared_ptr<const AnalysisResult> result;
     ExtendedOptions options;
     std::shared_ptr<std::atomic<bool>> cancel;
+    char separator = '.';  // the window's decimal separator
 
-    static void run(QPromise<std::shared_ptr<const Run>>& promise, const Job& job) {
+    template <typename T>
+    ExtendedProgress progressInto(QPromise<T>& promise) const {
         ExtendedProgress progress;
-        progress.cancel = job.cancel.get();
+        progress.cancel = cancel.get();
         progress.report = [&promise](int done, int total) {
             promise.setProgressRange(0, total);
             promise.setProgressValue(done);
         };
+        return progress;
+    }
+
+    // What the window shows of it too, so that the window's thread only puts it on
+    // show: above all the chart's curves and bands, on every core, which together
+    // cost about as much as the bootstrap.
+    static void extended(QPromise<std::shared_ptr<const Run>>& promise, const Job& job) {
         auto run = std::make_shared<Run>(
-            Run{analyzeExtended(job.result, job.options, progress), std::nullopt});
-        if (run->extended.ok()) {
-            if (job.cancel->load()) {
-                run->extended = ExtendedStop{ExtendedStop::Kind::Cancelled, {}};
-            } else {
-                // The catalogue's own bootstrap on every core; its figures do not
-                // depend on the number of threads. It cannot stop half-way: a cancel
-                // during it takes effect when it ends.
-                auto catalogue = analyzeCatalogue(run->extended.value(),
-                                                  catalogueOptions(job.options, /*threads=*/0));
-                if (job.cancel->load())
-                    run->extended = ExtendedStop{ExtendedStop::Kind::Cancelled, {}};
-                else if (catalogue.ok())
-                    run->catalogue = std::move(catalogue).value();
-            }
+            analyzeExtended(*job.result, job.options, job.progressInto(promise)));
+        if (run->extended.ok() && !job.cancel->load()) {
+            const AnalysisResult& result = *job.result;
+            const ExtendedResult& extended = run->extended.value();
+            const char sep = job.separator;
+            run->curves = fittedCurves(extended, /*threads=*/0);
+            // The checks take the values in the file's order, which is time's.
+            run->checks = checkHypotheses(result.sample.values, result.record.years,
+                                          extended.options.confidenceLevel);
+            run->warnings = detailWarnings(extended, sep) + hypothesisWarnings(*run->checks, sep);
+            run->fitReading = fitReading(extended, sep);
+            run->quantiles = detailTable(quantileTable(extended, sep));
+            run->fit = detailTable(fitTable(extended));
+            run->observed = detailTable(observedTable(extended));
         }
         promise.addResult(std::shared_ptr<const Run>(std::move(run)));
     }
+
+    // The catalogue's own bootstrap on every core; its figures do not depend on the
+    // number of threads.
+    static void catalogue(QPromise<std::shared_ptr<const CatalogueOutcome>>& promise,
+                          const Job& job, const std::shared_ptr<const Run>& run) {
+        const ExtendedResult& e = run->extended.value();
+        promise.addResult(std::make_shared<const CatalogueOutcome>(analyzeCatalogue(
+            e, catalogueOptions(e.options, /*threads=*/0), job.progressInto(promise))));
+    }
 };
+
+namespace {
+
+// The exports in the order of their actions.
+enum ExportAction { kChartAction, kCsvAction, kCopyAction, kReportAction };
+
+const QString kReportTip = QStringLiteral("Guardar un informe PDF con las tablas y el gráfico");
+
+// A frame that never comes (a window that the system does not paint) holds back
+// the catalogue no longer than this.
+constexpr int kCatalogueStartFallbackMs = 200;
+
+}  // namespace
 
 QSize DetailsWindow::defaultSize() { return {1100, 700}; }
 
@@ -144,6 +176,8 @@ DetailsWindow::DetailsWindow(AnalysisSource& main, Dialogs& dialogs, QWidget* pa
     setObjectName(QStringLiteral("DetailsWindow"));
     requested_.replicates = std::clamp(replicates, kMinReplicates, kMaxReplicates);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A run, and one that was cancelled winding down meanwhile.
+    workers_.setMaxThreadCount(2);
 
     // The bootstrap starts before the window is built, so both go on together.
     if (main_.lastResult()) {
@@ -200,13 +234,14 @@ DetailsWindow::DetailsWindow(AnalysisSource& main, Dialogs& dialogs, QWidget* pa
 
     buildActions();
     buildStatusBar();
-    setComputing(computing_);
+    setStage(stage_);
     updateTitle();
     resize(defaultSize());
 }
 
 DetailsWindow::~DetailsWindow() {
-    // The workers hold only their own copies; they stop at the next replicate.
+    // The workers hold only their own copies; they stop at the next replicate, in
+    // the extended analysis and in the catalogue alike.
     if (cancel_) cancel_->store(true);
     for (auto& future : running_) future.waitForFinished();
 }
@@ -406,6 +441,13 @@ QWidget* DetailsWindow::buildTables() {
     distributionsPage_->setObjectName(QStringLiteral("distributionsPage"));
     auto* distributionsLayout = new QHBoxLayout(distributionsPage_);
     distributionsLayout->setContentsMargins(0, 0, 0, 0);
+    // In place of the table and the chooser while the fits are computed.
+    catalogueState_ = new QLabel(distributionsPage_);
+    catalogueState_->setObjectName(QStringLiteral("catalogueState"));
+    catalogueState_->setAlignment(Qt::AlignCenter);
+    catalogueState_->setWordWrap(true);
+    catalogueState_->hide();
+    distributionsLayout->addWidget(catalogueState_, 1);
     distributionsTable_ = new DistributionsTable(distributionsPage_);
     distributionsTable_->setAlternatingRowColors(true);
     curveChooser_ = new CurveChooser(distributionsPage_);
@@ -415,6 +457,8 @@ QWidget* DetailsWindow::buildTables() {
     distributionsLayout->addWidget(curveChooser_);
     tabs_->addTab(distributionsPage_, QStringLiteral("D&istribuciones"));
     connect(curveChooser_, &CurveChooser::curvesChosen, this, &DetailsWindow::curvesChosen);
+    // The table of the catalogue's page can be exported once it is on show.
+    connect(tabs_, &QTabWidget::currentChanged, this, &DetailsWindow::updateExportActions);
     reductionTable_ = makeTable("reductionTable");
     reductionTable_->setToolTip(
         QStringLiteral("Marque un año dejado fuera para usarlo de todos modos en el análisis"));
@@ -450,7 +494,7 @@ void DetailsWindow::buildActions() {
     copy->setToolTip(QStringLiteral("Copiar la tabla a la vista, lista para una hoja de cálculo"));
     QAction* report = make("reportPdfAction", QStringLiteral("&Informe PDF…"),
                            QKeySequence(Qt::CTRL | Qt::Key_P), &DetailsWindow::reportPdfCommand);
-    report->setToolTip(QStringLiteral("Guardar un informe PDF con las tablas y el gráfico"));
+    report->setToolTip(kReportTip);
     exportActions_ = {chart, csv, copy, report};
     auto* closing = new QAction(QStringLiteral("C&errar"), this);
     closing->setObjectName(QStringLiteral("closeAction"));
@@ -606,13 +650,44 @@ void DetailsWindow::followResult() {
         if (cancel_) cancel_->store(true);
         ++jobId_;
         stale_ = true;
-        setComputing(false);
+        setStage(Stage::Idle);
     }
 }
 
 void DetailsWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (stale_) startComputation();
+}
+
+void DetailsWindow::closeEvent(QCloseEvent* event) {
+    // Nothing is computed for a window out of sight; what is on show stays, and the
+    // run starts again when the window is shown.
+    if (isComputing()) {
+        if (cancel_) cancel_->store(true);
+        ++jobId_;
+        stale_ = true;
+        setStage(Stage::Idle);
+    }
+    QMainWindow::closeEvent(event);
+}
+
+template <typename T>
+void DetailsWindow::watch(int id, const QFuture<T>& future,
+                          void (DetailsWindow::*done)(int, const T&)) {
+    running_ << QFuture<void>(future);
+    auto* watcher = new QFutureWatcher<T>(this);
+    connect(watcher, &QFutureWatcherBase::progressRangeChanged, this, [this, id](int lo, int hi) {
+        if (id == jobId_ && progress_ != nullptr) progress_->setRange(lo, hi);
+    });
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this, id](int value) {
+        if (id == jobId_ && progress_ != nullptr) progress_->setValue(value);
+    });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, id, watcher, done] {
+        watcher->deleteLater();
+        const QFuture<T> finished = watcher->future();
+        if (finished.resultCount() > 0) (this->*done)(id, finished.result());
+    });
+    watcher->setFuture(future);
 }
 
 void DetailsWindow::startComputation() {
@@ -625,52 +700,53 @@ void DetailsWindow::startComputation() {
 
     const int id = ++jobId_;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
-    Job job{*pendingResult_, requested_, cancel_};
-    auto future = QtConcurrent::run(&Job::run, std::move(job));
-    running_ << future;
-
-    auto* watcher = new QFutureWatcher<std::shared_ptr<const Run>>(this);
-    connect(watcher, &QFutureWatcherBase::progressRangeChanged, this, [this, id](int lo, int hi) {
-        if (id == jobId_ && progress_ != nullptr) progress_->setRange(lo, hi);
-    });
-    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this, id](int value) {
-        if (id != jobId_ || progress_ == nullptr) return;
-        progress_->setValue(value);
-        // The bootstrap is done; the catalogue's fits, the last part, follow with
-        // the bar full.
-        if (progress_->maximum() > 0 && value == progress_->maximum() && !cancel_->load())
-            status_->setText(QStringLiteral("Ajustando el catálogo…"));
-    });
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, id, watcher] {
-        watcher->deleteLater();
-        const auto future = watcher->future();
-        if (future.resultCount() > 0) finished(id, future.result());
-    });
-    watcher->setFuture(future);
-    setComputing(true);
+    runResult_ = std::make_shared<const AnalysisResult>(*pendingResult_);
+    runExtended_.reset();
+    catalogueDue_ = false;
+    Job job{runResult_, requested_, cancel_, localeDecimalSeparator()};
+    watch(id, QtConcurrent::run(&workers_, &Job::extended, std::move(job)),
+          &DetailsWindow::finished);
+    setStage(Stage::Extended);
 }
 
 void DetailsWindow::cancelComputation() {
-    if (!computing_ || !cancel_) return;
+    if (!isComputing() || !cancel_) return;
     cancel_->store(true);
     status_->setText(QStringLiteral("Cancelando…"));
 }
 
 void DetailsWindow::finished(int id, const std::shared_ptr<const Run>& run) {
     if (id != jobId_) return;  // an earlier run, overtaken by a newer one
-    setComputing(false);
     const Outcome* outcome = &run->extended;
-    if (outcome->ok()) {
+    if (outcome->ok() && run->curves) {
         shownResult_ = pendingResult_;
         shownExtended_ = outcome->value();
-        shownCatalogue_ = run->catalogue;
+        shownCatalogue_.reset();  // the earlier one belongs to other figures
+        catalogueCancelled_ = false;
         shownFile_ = pendingFile_;
-        applyShown();
-        status_->setText(
-            QStringLiteral("Bootstrap de %1 réplicas terminado.").arg(requested_.replicates));
+        runExtended_ = run;
+        setStage(Stage::Catalogue);
+        applyShown(*run);
+        status_->setText(QStringLiteral("Bootstrap de %1 réplicas terminado. Calculando las "
+                                        "distribuciones…")
+                             .arg(requested_.replicates));
         awaitingFrame_ = true;
-        update();
-    } else if (outcome->error().kind == ExtendedStop::Kind::Cancelled) {
+        if (isVisible()) {
+            // The catalogue's threads start once the three methods are painted, so that
+            // the first frame has the processor to itself.
+            catalogueDue_ = true;
+            update();
+            QTimer::singleShot(kCatalogueStartFallbackMs, this, [this, id] {
+                if (id == jobId_ && catalogueDue_) startCatalogue();
+            });
+        } else {
+            startCatalogue();
+        }
+        return;
+    }
+    setStage(Stage::Idle);
+    // Cancelled in the bootstrap, or after it before the chart's curves.
+    if (outcome->ok() || outcome->error().kind == ExtendedStop::Kind::Cancelled) {
         // The controls go back to what is on show, so they never claim more.
         if (shownExtended_) showControls(shownExtended_->options);
         status_->setText(
@@ -685,18 +761,70 @@ void DetailsWindow::finished(int id, const std::shared_ptr<const Run>& run) {
     emit computationFinished();
 }
 
-void DetailsWindow::setComputing(bool computing) {
-    computing_ = computing;
-    if (progress_ == nullptr) return;  // not built yet
-    progress_->setVisible(computing);
-    cancelButton_->setVisible(computing);
-    computeButton_->setVisible(false);
-    if (computing) {
-        progress_->setRange(0, 0);
-        status_->setText(QStringLiteral("Calculando límites de confianza y bondad de ajuste…"));
+void DetailsWindow::startCatalogue() {
+    catalogueDue_ = false;
+    if (stage_ != Stage::Catalogue || !runExtended_) return;
+    Job job{runResult_, runExtended_->extended.value().options, cancel_, localeDecimalSeparator()};
+    watch(jobId_, QtConcurrent::run(&workers_, &Job::catalogue, std::move(job), runExtended_),
+          &DetailsWindow::catalogueFinished);
+}
+
+void DetailsWindow::catalogueFinished(int id,
+                                      const std::shared_ptr<const CatalogueOutcome>& outcome) {
+    if (id != jobId_) return;  // a run overtaken by a newer one, or closed
+    const bool cancelled = cancel_->load();
+    runExtended_.reset();
+    runResult_.reset();
+    setStage(Stage::Idle);
+    if (outcome->ok() && !cancelled) {
+        shownCatalogue_ = outcome->value();
+        applyCatalogue();
+        status_->setText(
+            QStringLiteral("Bootstrap de %1 réplicas terminado.").arg(requested_.replicates));
+        awaitingCatalogueFrame_ = true;
+        update();
+    } else {
+        catalogueCancelled_ = true;
+        applyCatalogue();
+        status_->setText(cancelled ? QStringLiteral("Distribuciones canceladas: se muestran los "
+                                                    "tres métodos. Pulse «Calcular» para "
+                                                    "calcularlas.")
+                                   : QString::fromStdString(outcome->error()));
+        computeButton_->setVisible(true);
     }
-    for (QAction* action : exportActions_)
-        action->setEnabled(!computing && shownExtended_.has_value());
+    emit computationFinished();
+}
+
+void DetailsWindow::setStage(Stage stage) {
+    stage_ = stage;
+    if (progress_ == nullptr) return;  // not built yet
+    const bool running = stage != Stage::Idle;
+    progress_->setVisible(running);
+    cancelButton_->setVisible(running);
+    computeButton_->setVisible(false);
+    if (running) progress_->setRange(0, 0);
+    if (stage == Stage::Extended) {
+        progress_->setFormat(QStringLiteral("Bootstrap: %p %"));
+        status_->setText(QStringLiteral("Calculando límites de confianza y bondad de ajuste…"));
+    } else if (stage == Stage::Catalogue) {
+        progress_->setFormat(QStringLiteral("Distribuciones: %p %"));
+    }
+    updateExportActions();
+}
+
+void DetailsWindow::updateExportActions() {
+    if (exportActions_.isEmpty()) return;  // not built yet
+    const bool shown = stage_ != Stage::Extended && shownExtended_.has_value();
+    const bool catalogue = shown && shownCatalogue_.has_value();
+    const bool catalogueTab = tabs_->currentWidget() == distributionsPage_;
+    exportActions_[kChartAction]->setEnabled(shown);
+    exportActions_[kCsvAction]->setEnabled(shown && (catalogue || !catalogueTab));
+    exportActions_[kCopyAction]->setEnabled(shown && (catalogue || !catalogueTab));
+    exportActions_[kReportAction]->setEnabled(catalogue);
+    exportActions_[kReportAction]->setToolTip(
+        shown && !catalogue
+            ? kReportTip + QStringLiteral(" (cuando estén calculadas las distribuciones)")
+            : kReportTip);
 }
 
 void DetailsWindow::showControls(const ExtendedOptions& options) {
@@ -711,32 +839,21 @@ void DetailsWindow::showControls(const ExtendedOptions& options) {
             confidenceLevel_->setCurrentIndex(static_cast<int>(i));
 }
 
-void DetailsWindow::applyShown() {
+void DetailsWindow::applyShown(const Run& run) {
     const char sep = localeDecimalSeparator();
     const AnalysisResult& result = *shownResult_;
     const ExtendedResult& extended = *shownExtended_;
 
-    // The checks take the values in the file's order, which is time's.
-    shownChecks_ = checkHypotheses(result.sample.values, result.record.years,
-                                   extended.options.confidenceLevel);
-    const QStringList warnings =
-        detailWarnings(extended, sep) + hypothesisWarnings(*shownChecks_, sep);
-    warnings_->setText(warnings.join(QLatin1Char('\n')));
-    warnings_->setVisible(!warnings.isEmpty());
-    fitReading_->setText(fitReading(extended, sep));
+    shownChecks_ = run.checks;
+    warnings_->setText(run.warnings.join(QLatin1Char('\n')));
+    warnings_->setVisible(!run.warnings.isEmpty());
+    fitReading_->setText(run.fitReading);
 
-    const DetailTable quantiles = detailTable(quantileTable(extended, sep));
-    showInTable(quantiles, sep, *quantilesTable_);
-    showInTable(detailTable(fitTable(extended)), sep, *fitTable_);
-    showInTable(detailTable(observedTable(extended)), sep, *observedTable_);
-    const std::vector<DistributionRow> distributions =
-        shownCatalogue_ ? distributionRows(*shownCatalogue_, sep) : std::vector<DistributionRow>{};
-    distributionsTable_->setDistributions(shownCatalogue_ ? *shownCatalogue_ : CatalogueResult{},
-                                          extended.options.confidenceLevel, sep);
-    curveChooser_->setDistributions(distributions);
-    distributionsTable_->resizeColumnsToContents();
+    showInTable(run.quantiles, sep, *quantilesTable_);
+    showInTable(run.fit, sep, *fitTable_);
+    showInTable(run.observed, sep, *observedTable_);
     for (QTableWidget* table : {quantilesTable_, fitTable_, observedTable_}) fitToContents(*table);
-    tabs_->setTabToolTip(0, quantiles.title);
+    tabs_->setTabToolTip(0, run.quantiles.title);
 
     for (int m = 0; m < kMethodCount; ++m) {
         const bool available = extended.available(Method(m));
@@ -744,10 +861,10 @@ void DetailsWindow::applyShown() {
         shownMethods_[m]->setToolTip(available ? QString()
                                                : QStringLiteral("Método no disponible"));
     }
-    chart_->setAnalysis(extended, sep);
+    chart_->setAnalysis(extended, *run.curves, sep);
     for (int m = 0; m < kMethodCount; ++m)
         if (!shownMethods_[m]->isChecked()) chart_->setMethodShown(m, false);
-    drawCatalogueCurves();
+    applyCatalogue();
 
     hypothesesView_->show(*shownChecks_, sep);
     timeSeries_->show(result.sample.values, result.record.years, *shownChecks_, sep);
@@ -770,7 +887,28 @@ void DetailsWindow::applyShown() {
     }
     updateQuery();
     updateTitle();
-    for (QAction* action : exportActions_) action->setEnabled(true);
+    updateExportActions();
+}
+
+void DetailsWindow::applyCatalogue() {
+    const char sep = localeDecimalSeparator();
+    const std::vector<DistributionRow> distributions =
+        shownCatalogue_ ? distributionRows(*shownCatalogue_, sep) : std::vector<DistributionRow>{};
+    distributionsTable_->setDistributions(shownCatalogue_ ? *shownCatalogue_ : CatalogueResult{},
+                                          shownExtended_->options.confidenceLevel, sep);
+    curveChooser_->setDistributions(distributions);
+    distributionsTable_->resizeColumnsToContents();
+    drawCatalogueCurves();
+    const bool shown = shownCatalogue_.has_value();
+    distributionsTable_->setVisible(shown);
+    curveChooser_->setVisible(shown);
+    catalogueState_->setText(
+        shown || !catalogueCancelled_
+            ? QStringLiteral("Calculando las distribuciones…")
+            : QStringLiteral("Cálculo de las distribuciones cancelado. Pulse «Calcular» para "
+                             "calcularlas."));
+    catalogueState_->setVisible(!shown);
+    updateExportActions();
 }
 
 void DetailsWindow::fitToContents(QTableWidget& table) {
@@ -805,7 +943,10 @@ void DetailsWindow::clearShown() {
     hypothesesView_->clear();
     timeSeries_->clearSeries();
     lmomentDiagram_->show({});  // no sample point
-    for (QAction* action : exportActions_) action->setEnabled(false);
+    catalogueState_->hide();
+    distributionsTable_->show();
+    curveChooser_->show();
+    updateExportActions();
 }
 
 namespace {
@@ -901,7 +1042,7 @@ QString DetailsWindow::suggestedName(const QString& what, const char* suffix) co
 }
 
 void DetailsWindow::exportChartCommand() {
-    if (!shownExtended_) return;
+    if (!exportActions_[kChartAction]->isEnabled()) return;
     // The record in time or the ratio diagram when its tab is on show, else the
     // fitted curves; each picture proposes the name it was last saved under.
     const QWidget* tab = tabs_->currentWidget();
@@ -932,7 +1073,7 @@ void DetailsWindow::exportChartCommand() {
 }
 
 void DetailsWindow::exportCsvCommand() {
-    if (!shownExtended_) return;
+    if (!exportActions_[kCsvAction]->isEnabled()) return;
     // The texts inside a table's cells (the checks' figures) are written with '.' too.
     const DetailTable table = tableShown('.');
     SaveFileRequest request;
@@ -956,14 +1097,15 @@ void DetailsWindow::exportCsvCommand() {
 }
 
 void DetailsWindow::copyTableCommand() {
-    if (!shownExtended_) return;
+    if (!exportActions_[kCopyAction]->isEnabled()) return;
     const DetailTable table = currentTable();
     QGuiApplication::clipboard()->setText(toTabText(table, localeDecimalSeparator()));
     statusBar()->showMessage(QStringLiteral("Tabla copiada: %1.").arg(table.title), 4000);
 }
 
 void DetailsWindow::reportPdfCommand() {
-    if (!shownExtended_) return;
+    // The report holds the catalogue's table: not before it is on show.
+    if (!exportActions_[kReportAction]->isEnabled()) return;
     SaveFileRequest request;
     request.objectName = QStringLiteral("ReportExportDialog");
     request.title = QStringLiteral("Informe PDF");
@@ -1008,9 +1150,16 @@ void DetailsWindow::reportPdfCommand() {
 bool DetailsWindow::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     // The window's pending paints are done and flushed at an update request.
-    if (event->type() == QEvent::UpdateRequest && awaitingFrame_) {
-        awaitingFrame_ = false;
-        QTimer::singleShot(0, this, &DetailsWindow::resultFrameShown);
+    if (event->type() == QEvent::UpdateRequest) {
+        if (awaitingFrame_) {
+            awaitingFrame_ = false;
+            QTimer::singleShot(0, this, &DetailsWindow::resultFrameShown);
+        }
+        if (awaitingCatalogueFrame_) {
+            awaitingCatalogueFrame_ = false;
+            QTimer::singleShot(0, this, &DetailsWindow::catalogueFrameShown);
+        }
+        if (catalogueDue_) startCatalogue();
     }
     return handled;
 }

@@ -12,18 +12,24 @@
 // then on shows it every analysis there through followResult(). The extended analysis
 // (its bootstrap above all) runs in a worker thread: the window stays responsive,
 // shows the progress, can cancel it, and a new analysis or a changed control
-// cancels the run that is under way.
+// cancels the run that is under way. The three main methods' figures are shown as
+// soon as the extended analysis ends; the catalogue's other fits, each with a
+// bootstrap of its own and many times the work, follow on every core, and their
+// parts of the window (the distributions' page, the curves of the chooser, the PDF
+// report) say that they are being computed until they come.
 #pragma once
 
 #include <QFuture>
 #include <QHash>
 #include <QMainWindow>
+#include <QThreadPool>
 #include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
 
 #include "details_tables.h"
+#include "fitted_curves.h"
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue_analysis.h"
 #include "orvalia/checks.h"
@@ -52,7 +58,8 @@ class TimeSeriesChart;
 // Object names: DetailsWindow; the controls plottingPosition, confidenceLevel,
 // limitsMethod, axisScale, showGumbel, showLpiii, showSqrtEtMax; the chart detailsChart; the
 // tables (in the tab widget tables) quantilesTable, fitTable, observedTable, the
-// catalogue's page distributionsPage (its distributionsTable and curveChooser), the
+// catalogue's page distributionsPage (its distributionsTable and curveChooser, and
+// catalogueState, which says while its fits are computed or that they were cancelled), the
 // hypotheses' page hypothesesView (its table hypothesesTable), the charts
 // timeSeriesChart and lmomentDiagram and, for a daily series, reductionTable; the
 // labels warnings and fitReading; the record's stationInput and unitsInput; the query valueInput,
@@ -80,7 +87,11 @@ public:
     // The options that the controls ask for.
     const ExtendedOptions& requestedOptions() const { return requested_; }
 
-    bool isComputing() const { return computing_; }
+    // A run is under way: the extended analysis, or the catalogue's fits after it.
+    bool isComputing() const { return stage_ != Stage::Idle; }
+    // The three main methods' figures are on show and the catalogue's fits are being
+    // computed.
+    bool isComputingCatalogue() const { return stage_ == Stage::Catalogue; }
 
     // What is on show: nullptr before the first finished run, and from a new
     // analysis of the main window until its run finishes.
@@ -88,7 +99,8 @@ public:
     const ExtendedResult* shownExtended() const;
     // The checks of the annual maxima on show, Sen's interval at the shown level.
     const HypothesisChecks* shownChecks() const;
-    // The catalogue's fits of the sample on show; nullptr as shownExtended().
+    // The catalogue's fits of the sample on show; nullptr as shownExtended(), and
+    // while they are computed after it.
     const CatalogueResult* shownCatalogue() const;
 
     // The station and the units as typed in the window (the file's at first).
@@ -104,7 +116,8 @@ public:
     void copyTableCommand();
     void reportPdfCommand();
 
-    // Cancels the run under way; what was on show before it stays.
+    // Cancels the run under way; what was on show before it stays. In the catalogue's
+    // part of a run, the three methods' figures stay on show without the catalogue.
     void cancelComputation();
 
 public slots:
@@ -113,23 +126,40 @@ public slots:
     void followResult();
 
 signals:
-    // A run ended: its result is on show, or it was cancelled or refused.
+    // A run ended, catalogue included: its result is on show, or it was cancelled
+    // or refused.
     void computationFinished();
-    // The window has painted a frame showing a finished run.
+    // The window has painted a frame showing the three main methods' figures of a
+    // finished extended analysis (the catalogue's may still be coming).
     void resultFrameShown();
+    // The window has painted a frame showing the catalogue's fits of the run.
+    void catalogueFrameShown();
 
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A window closed mid-run stops it, and starts it again when shown.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct Job;
-    // What a run gives: the extended analysis (or why it stopped) and, after it,
-    // the catalogue's fits.
+    // The extended analysis of a run (or why it stopped) and, when it ended, what
+    // the window shows of it, formed in the worker too: the chart's curves and bands,
+    // the checks of the hypotheses, the warnings, the reading of the fit and the
+    // three tables of the main methods, numbers with the window's decimal separator.
     struct Run {
+        explicit Run(Outcome e) : extended(std::move(e)) {}
         Outcome extended;
-        std::optional<CatalogueResult> catalogue;
+        std::optional<FittedCurves> curves;  // empty when cancelled before them
+        std::optional<HypothesisChecks> checks;
+        QStringList warnings;
+        QString fitReading;
+        DetailTable quantiles;
+        DetailTable fit;
+        DetailTable observed;
     };
+    using CatalogueOutcome = Result<CatalogueResult, std::string>;
+    enum class Stage { Idle, Extended, Catalogue };
 
     void buildActions();
     void buildControls(QWidget* central);
@@ -138,14 +168,26 @@ private:
     void buildStatusBar();
 
     void startComputation();
+    // Watches a worker's future of run `id`: its progress onto the bar while the run
+    // is the current one, its result to `done`.
+    template <typename T>
+    void watch(int id, const QFuture<T>& future, void (DetailsWindow::*done)(int, const T&));
     void finished(int id, const std::shared_ptr<const Run>& run);
+    // The catalogue's fits of the extended analysis on show, on the thread pool.
+    void startCatalogue();
+    void catalogueFinished(int id, const std::shared_ptr<const CatalogueOutcome>& outcome);
     // The chooser's ticks onto the main methods' boxes, which draw their curves.
     void curvesChosen(const QStringList& keys);
     // The chosen curves of the catalogue's other fits onto the chart.
     void drawCatalogueCurves();
-    void setComputing(bool computing);
+    void setStage(Stage stage);
+    // The exports that what is on show allows: none during an extended analysis;
+    // the report, and the table of the catalogue's page, once the catalogue is on show.
+    void updateExportActions();
     void showControls(const ExtendedOptions& options);
-    void applyShown();
+    void applyShown(const Run& run);
+    // The catalogue's parts: its fits, or the state of their computation.
+    void applyCatalogue();
     void clearShown();
     void updateQuery();
     // The typed value and return period when they can be asked; otherwise empty,
@@ -187,11 +229,21 @@ private:
     bool rereading_ = false;
     QString shownFile_;
 
+    // The runs' workers: threads of the window's own, not of Qt's shared pool, which
+    // Qt's painting also uses (it waits for a thread of it to draw some lines), so
+    // that a long run never holds up a frame, on one core too.
+    QThreadPool workers_;
     int jobId_ = 0;
     std::shared_ptr<std::atomic<bool>> cancel_;
-    QList<QFuture<std::shared_ptr<const Run>>> running_;  // waited for on destruction
-    bool computing_ = false;
+    QList<QFuture<void>> running_;  // waited for on destruction
+    Stage stage_ = Stage::Idle;
+    // The run's sample and its finished extended analysis, which its catalogue reads.
+    std::shared_ptr<const AnalysisResult> runResult_;
+    std::shared_ptr<const Run> runExtended_;
+    bool catalogueDue_ = false;        // the catalogue starts after the next frame
+    bool catalogueCancelled_ = false;  // the catalogue of what is on show was cancelled
     bool awaitingFrame_ = false;
+    bool awaitingCatalogueFrame_ = false;
 
     QHash<QString, QString> lastChartNames_;  // by what the picture shows
     QString lastCsvName_;
@@ -210,6 +262,7 @@ private:
     QTableWidget* fitTable_ = nullptr;
     QTableWidget* observedTable_ = nullptr;
     QWidget* distributionsPage_ = nullptr;
+    QLabel* catalogueState_ = nullptr;
     DistributionsTable* distributionsTable_ = nullptr;
     CurveChooser* curveChooser_ = nullptr;
     HypothesesView* hypothesesView_ = nullptr;

@@ -77,7 +77,7 @@ QCPGraph* addPoint(QCustomPlot& plot, const QString& name, LMomentRatios at,
 }  // namespace
 
 LMomentRatioDiagram::LMomentRatioDiagram(QWidget* parent)
-    : QCustomPlot(parent), sampleTau3_(kNaN), sampleTau4_(kNaN) {
+    : LazyPlot(parent), sampleTau3_(kNaN), sampleTau4_(kNaN) {
     setObjectName(QStringLiteral("lmomentDiagram"));
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     setNoAntialiasingOnDrag(true);
@@ -142,7 +142,7 @@ void LMomentRatioDiagram::show(const std::vector<double>& values, char decimalSe
     else
         sample_->data()->clear();
     resetView();
-    replot();
+    replotWhenSeen();
 }
 
 void LMomentRatioDiagram::resetView() {

@@ -5,14 +5,14 @@
 // family. The wheel zooms, a drag pans, a double click brings the usual view back.
 #pragma once
 
-#include <qcustomplot.h>
-
 #include <QString>
 #include <vector>
 
+#include "lazy_plot.h"
+
 namespace orvalia::ui {
 
-class LMomentRatioDiagram final : public QCustomPlot {
+class LMomentRatioDiagram final : public LazyPlot {
     Q_OBJECT
 public:
     explicit LMomentRatioDiagram(QWidget* parent = nullptr);

@@ -61,7 +61,7 @@ double senIntercept(const std::vector<double>& values, const std::vector<double>
     return (lower + upper) / 2;
 }
 
-TimeSeriesChart::TimeSeriesChart(QWidget* parent) : QCustomPlot(parent) {
+TimeSeriesChart::TimeSeriesChart(QWidget* parent) : LazyPlot(parent) {
     setObjectName(QStringLiteral("timeSeriesChart"));
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     setNoAntialiasingOnDrag(true);
@@ -148,7 +148,7 @@ void TimeSeriesChart::show(const std::vector<double>& values, const std::vector<
         }
     }
     resetView();
-    replot();
+    replotWhenSeen();
 }
 
 void TimeSeriesChart::clearSeries() {
@@ -163,18 +163,18 @@ void TimeSeriesChart::clearSeries() {
     low_ = 0;
     high_ = 1;
     resetView();
-    replot();
+    replotWhenSeen();
 }
 
 void TimeSeriesChart::setStation(const QString& station) {
     station_ = station;
     if (series_ != nullptr) title_->setText(stationTitle(chartTitle(), station_));
-    replot();
+    replotWhenSeen();
 }
 
 void TimeSeriesChart::setValueUnits(const QString& units) {
     yAxis->setLabel(valueAxisLabel(units));
-    replot();
+    replotWhenSeen();
 }
 
 void TimeSeriesChart::resetView() {

@@ -5,11 +5,10 @@
 // pans, a double click brings the whole record back.
 #pragma once
 
-#include <qcustomplot.h>
-
 #include <QString>
 #include <vector>
 
+#include "lazy_plot.h"
 #include "orvalia/checks.h"
 
 namespace orvalia::ui {
@@ -22,7 +21,7 @@ std::vector<double> seriesTimes(std::size_t count, const std::vector<int>& years
 double senIntercept(const std::vector<double>& values, const std::vector<double>& times,
                     double slope);
 
-class TimeSeriesChart final : public QCustomPlot {
+class TimeSeriesChart final : public LazyPlot {
     Q_OBJECT
 public:
     explicit TimeSeriesChart(QWidget* parent = nullptr);

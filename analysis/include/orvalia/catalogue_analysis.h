@@ -86,11 +86,13 @@ struct CatalogueResult {
     std::vector<CatalogueFitResult> fits;  // the wanted entries, in the catalogue's order
 };
 
-// Fails with the Spanish message of the first unknown key.
-// The three main methods come from the extended analysis and the analysis it was
-// made from.
+// Fails with the Spanish message of the first unknown key, or "Cálculo cancelado."
+// when progress.cancel was set before the bootstrap ended. The progress counts the
+// replicates, as the extended analysis does. The three main methods come from the
+// extended analysis and the analysis it was made from.
 Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& extended,
-                                                      const CatalogueOptions& options);
+                                                      const CatalogueOptions& options,
+                                                      const ExtendedProgress& progress = {});
 
 // The keys of a comma-separated list ("all": every entry); the Spanish message of
 // the first unknown key otherwise.

@@ -32,6 +32,7 @@
 #include "details_tables.h"
 #include "details_window.h"
 #include "distributions_table.h"
+#include "fitted_curves.h"
 #include "frequency_chart.h"
 #include "hypotheses_report.h"
 #include "lmoment_diagram.h"
@@ -57,6 +58,10 @@ constexpr int kReplicates = orvalia::kMinReplicates;
 // The most the analysis takes: a run is surely still going when the test acts on
 // it, and its first progress report comes soon all the same.
 constexpr int kEndlessReplicates = orvalia::kMaxReplicates;
+// Enough that the catalogue's fits, many times the work of the extended analysis,
+// are surely still being computed when the test acts, while the extended analysis
+// before them ends soon.
+constexpr int kSlowCatalogueReplicates = 5000;
 
 QString dataPath(const char* name) {
     return QDir(QStringLiteral(ORVALIA_UI_TEST_DATA)).absoluteFilePath(QString::fromLatin1(name));
@@ -325,6 +330,7 @@ private slots:
     void pointerOnAPointShowsIt();
     void chartSeriesCarryTheAnalysis_data();
     void chartSeriesCarryTheAnalysis();
+    void fittedCurvesSameOnAnyThreads();
     void fitHeadersStandOverTheirFigures();
     void figuresThatCannotBeTrustedSaySo();
     void queryGivesTheCoreFigures();
@@ -352,6 +358,9 @@ private slots:
     void reportNamesTheLMomentsAndThePaper();
     void distributionsTabShowsTheCatalogue();
     void curveChooserDrawsTheChosenCurves();
+    void catalogueFollowsTheMainFigures();
+    void closingOrANewAnalysisMidCatalogue();
+    void framesWhileTheCatalogueRuns();
 
 private:
     std::optional<QByteArray> lcAll_;
@@ -696,6 +705,29 @@ void DetailsWindowTest::chartSeriesCarryTheAnalysis() {
         ++checked;
     }
     QCOMPARE(checked, 3 * orvalia::kMethodCount + 1);
+}
+
+// The window forms the chart's curves on every core: the same figures as on one
+// thread, for each method and limits method.
+void DetailsWindowTest::fittedCurvesSameOnAnyThreads() {
+    const auto analysed = orvalia::analyzeFile(examplePath("caudales-rio.txt").toStdString());
+    QVERIFY(analysed.ok());
+    const orvalia::AnalysisResult& result = analysed.value();
+    for (const auto limits : {orvalia::LimitsMethod::Bootstrap, orvalia::LimitsMethod::Formula}) {
+        const orvalia::ExtendedResult extended =
+            coreExtended(result, orvalia::PlottingPosition::Weibull, 0.90, limits);
+        const orvalia::ui::FittedCurves one = orvalia::ui::fittedCurves(extended, 1);
+        const orvalia::ui::FittedCurves four = orvalia::ui::fittedCurves(extended, 4);
+        QCOMPARE(four.firstPeriod, one.firstPeriod);
+        for (int m = 0; m < orvalia::kMethodCount; ++m) {
+            const orvalia::ui::FittedCurve& a = one.curves[m];
+            const orvalia::ui::FittedCurve& b = four.curves[m];
+            QVERIFY(a.periods.size() > 50);
+            QVERIFY(a.bandPeriods.size() > 50);
+            QVERIFY(b.periods == a.periods && b.values == a.values);
+            QVERIFY(b.bandPeriods == a.bandPeriods && b.lower == a.lower && b.upper == a.upper);
+        }
+    }
 }
 
 void DetailsWindowTest::fitHeadersStandOverTheirFigures() {
@@ -1960,6 +1992,180 @@ void DetailsWindowTest::curveChooserDrawsTheChosenCurves() {
     QCOMPARE(chooser->chosenKeys(), (QStringList{"gumbel", "sqrtEtMax", "gev-lmom"}));
     QVERIFY(!chart->methodShown(orvalia::kLogPearson3));
     QVERIFY(graphNamed(gevName) != nullptr);
+}
+
+// The three methods' figures come first, the catalogue's fits after them: meanwhile
+// the catalogue's page says so, the report and the page's own table wait for it,
+// and the other exports do not; a cancel keeps the three methods on show; a run
+// that ends fills the page with the core's catalogue of the figures on show.
+void DetailsWindowTest::catalogueFollowsTheMainFigures() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Harness h(kSlowCatalogueReplicates);
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    h.pressCtrlD();
+    DetailsWindow* window = h.details();
+    QVERIFY(window != nullptr);
+    QSignalSpy frames(window, &DetailsWindow::resultFrameShown);
+    QSignalSpy catalogueFrames(window, &DetailsWindow::catalogueFrameShown);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
+    QVERIFY(window->isComputing());
+    QVERIFY(window->shownExtended() != nullptr);
+    QVERIFY(window->shownCatalogue() == nullptr);
+    QCOMPARE(Harness::child<QTableWidget>(window, "quantilesTable")->rowCount(),
+             orvalia::kPeriodCount);
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, 20'000);  // painted before the catalogue
+
+    auto* page = Harness::child<QWidget>(window, "distributionsPage");
+    auto* state = Harness::child<QLabel>(window, "catalogueState");
+    auto* chooser = Harness::child<orvalia::ui::CurveChooser>(window, "curveChooser");
+    QVERIFY(state->isVisibleTo(page));
+    QCOMPARE(state->text(), QStringLiteral("Calculando las distribuciones…"));
+    QVERIFY(!Harness::child<QWidget>(window, "distributionsTable")->isVisibleTo(page));
+    QCOMPARE(chooser->count(), 0);
+    auto* progress = Harness::child<QProgressBar>(window, "progressBar");
+    QVERIFY(progress->isVisible());
+    QVERIFY(Harness::child<QPushButton>(window, "cancelButton")->isVisible());
+    QVERIFY(progress->format().startsWith(QStringLiteral("Distribuciones")));
+    // The bar counts the catalogue's own replicates.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        progress->maximum() == kSlowCatalogueReplicates && progress->value() > 0, 20'000);
+
+    // What each export allows, on a page of the main figures and on the catalogue's.
+    auto* tabs = Harness::child<QTabWidget>(window, "tables");
+    struct Allowed {
+        const char* action;
+        bool onQuantiles;
+        bool onDistributions;
+    };
+    const Allowed pending[] = {{"exportChartAction", true, true},
+                               {"exportCsvAction", true, false},
+                               {"copyTableAction", true, false},
+                               {"reportPdfAction", false, false}};
+    for (const bool distributions : {false, true}) {
+        tabs->setCurrentWidget(distributions ? page
+                                             : Harness::child<QWidget>(window, "quantilesTable"));
+        for (const Allowed& a : pending)
+            QVERIFY2(Harness::child<QAction>(window, a.action)->isEnabled() ==
+                         (distributions ? a.onDistributions : a.onQuantiles),
+                     a.action);
+    }
+    // Asked for by their commands all the same, they begin nothing.
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("antes.csv"));
+    window->exportCsvCommand();
+    window->copyTableCommand();
+    window->reportPdfCommand();
+    QCOMPARE(h.dialogs.saveRequests.size(), 0);
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    QVERIFY(!QFile::exists(*h.dialogs.saveFile));
+
+    // Cancelled: the three methods stay on show without the catalogue.
+    QSignalSpy finished(window, &DetailsWindow::computationFinished);
+    QTest::mouseClick(Harness::child<QPushButton>(window, "cancelButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 20'000);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(window->shownExtended() != nullptr);
+    QVERIFY(window->shownCatalogue() == nullptr);
+    QVERIFY(state->isVisibleTo(page));
+    QVERIFY(state->text().startsWith(QStringLiteral("Cálculo de las distribuciones cancelado")));
+    QVERIFY(progress->isHidden());
+    QVERIFY(Harness::child<QPushButton>(window, "computeButton")->isVisible());
+    QVERIFY(Harness::child<QAction>(window, "exportChartAction")->isEnabled());
+    QVERIFY(!Harness::child<QAction>(window, "reportPdfAction")->isEnabled());
+    QCOMPARE(catalogueFrames.size(), 0);
+
+    // A whole run: the page holds the core's catalogue of the figures on show.
+    window->setReplicates(kReplicates);
+    QVERIFY(Harness::finish(window));
+    QVERIFY(window->shownCatalogue() != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(catalogueFrames.size(), 1, 20'000);
+    QVERIFY(!state->isVisibleTo(page));
+    QVERIFY(Harness::child<QWidget>(window, "distributionsTable")->isVisibleTo(page));
+    QCOMPARE(chooser->count(), orvalia::kCatalogueSize);
+    const orvalia::ExtendedResult& extended = *window->shownExtended();
+    QCOMPARE(extended.options.replicates, kReplicates);
+    const auto core =
+        orvalia::analyzeCatalogue(extended, orvalia::catalogueOptions(extended.options, 1));
+    QVERIFY(core.ok());
+    QCOMPARE(orvalia::ui::toTabText(window->currentTable(), '.'),
+             orvalia::ui::toTabText(orvalia::ui::distributionsDetailTable(
+                                        core.value(), extended.options.confidenceLevel, '.'),
+                                    '.'));
+    for (const char* action : {"exportCsvAction", "copyTableAction", "reportPdfAction"})
+        QVERIFY2(Harness::child<QAction>(window, action)->isEnabled(), action);
+    h.dialogs.saveFile = folder.filePath(QStringLiteral("informe.pdf"));
+    window->reportPdfCommand();
+    QCOMPARE(h.dialogs.saveRequests.size(), 1);
+    QVERIFY(pdfText(*h.dialogs.saveFile).contains(QStringLiteral("Distribuciones ajustadas")));
+}
+
+// A run in its catalogue's part, closed, overtaken by a new analysis or destroyed with
+// its window: it stops, nothing of it comes afterwards, and no figure of it stays
+// beside another run's.
+void DetailsWindowTest::closingOrANewAnalysisMidCatalogue() {
+    Harness h(kSlowCatalogueReplicates);
+    QVERIFY(h.run(dataPath("caudales-doce.txt")));
+    h.pressCtrlD();
+    DetailsWindow* window = h.details();
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
+    QSignalSpy finished(window, &DetailsWindow::computationFinished);
+    QSignalSpy catalogueFrames(window, &DetailsWindow::catalogueFrameShown);
+
+    // Closed: the run stops at once; the three methods' figures stay for the next showing.
+    window->close();
+    QVERIFY(!window->isComputing());
+    QVERIFY(window->shownExtended() != nullptr);
+    QTest::qWait(200);  // room for a stopped worker to hand in what it has
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(window->shownCatalogue() == nullptr);
+
+    // Shown again, it starts afresh; a new analysis mid-catalogue leaves that run behind.
+    h.pressCtrlD();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isComputing());
+    QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    QVERIFY(window->shownExtended() == nullptr);
+    QVERIFY(window->shownCatalogue() == nullptr);
+    window->setReplicates(kReplicates);
+    QVERIFY(Harness::finish(window));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(window->shownCatalogue() != nullptr);
+    QCOMPARE(window->shownResult()->stats.count, 52);
+    const orvalia::LMoments sample = orvalia::sampleLMoments(window->shownResult()->sample.values);
+    QCOMPARE(window->shownCatalogue()->lmoments.l1, sample.l1);
+    QCOMPARE(window->shownCatalogue()->lmoments.t3, sample.t3);
+    QTRY_COMPARE_WITH_TIMEOUT(catalogueFrames.size(), 1, 20'000);
+
+    // Destroyed mid-catalogue: its workers stop and are waited for.
+    window->setReplicates(kSlowCatalogueReplicates);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
+    delete window;
+    QVERIFY(h.details() == nullptr);
+}
+
+// Qt's painting hands some of its drawing to Qt's shared pool of threads and waits
+// for it: a run that held the only thread of that pool (one core) would hold every
+// frame up until it ended. The window paints while its catalogue is computed.
+void DetailsWindowTest::framesWhileTheCatalogueRuns() {
+    QThreadPool* shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    shared->setMaxThreadCount(1);
+    Harness h(kSlowCatalogueReplicates);
+    QVERIFY(h.run(examplePath("caudales-rio.txt")));
+    h.pressCtrlD();
+    DetailsWindow* window = h.details();
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isComputingCatalogue(), 60'000);
+    const QImage frame = window->grab().toImage();  // painted now, not when the run ends
+    QCoreApplication::processEvents();
+    const bool stillComputing = window->isComputingCatalogue();
+    window->cancelComputation();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 20'000);
+    shared->setMaxThreadCount(threads);
+    QVERIFY(!frame.isNull());
+    QVERIFY(stillComputing);
 }
 
 #include "tst_details_window.moc"
