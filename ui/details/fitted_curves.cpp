@@ -1,15 +1,10 @@
 #include "fitted_curves.h"
 
-// The thread pool's header before any Qt header (probability_paper.h brings
-// QString): Qt's keywords (slots, emit) are macros that its code would not survive.
-// clang-format off
-#include "orvalia/parallel.h"
-// clang-format on
-
 #include <algorithm>
 #include <cmath>
 
 #include "orvalia/gumbel.h"
+#include "orvalia/parallel.h"
 #include "probability_paper.h"
 
 namespace orvalia::ui {

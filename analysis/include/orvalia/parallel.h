@@ -122,7 +122,7 @@ void parallelForOrdered(ThreadPool& pool, std::size_t count, std::size_t ahead, 
     // one n before it was consumed. The usual item takes no lock: it finds room, marks
     // its result ready and, when no thread is consuming, consumes what is due; a lock
     // is taken only to wait for room and to record a failure.
-    std::vector<Result> slots(n);
+    std::vector<Result> pending(n);
     std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[n]);
     for (std::size_t i = 0; i < n; ++i) ready[i] = false;
     std::atomic<std::size_t> consumed{0};  // the indices below it were consumed
@@ -155,8 +155,8 @@ void parallelForOrdered(ThreadPool& pool, std::size_t count, std::size_t ahead, 
                 for (; current < count && current < failedAt.load() && ready[current % n].load();
                      ++current) {
                     const std::size_t due = current % n;
-                    consume(current, slots[due]);
-                    slots[due] = Result();
+                    consume(current, pending[due]);
+                    pending[due] = Result();
                     ready[due] = false;
                     consumed = current + 1;
                     if (waiting.load() > 0) {
@@ -185,7 +185,7 @@ void parallelForOrdered(ThreadPool& pool, std::size_t count, std::size_t ahead, 
         }
         if (index > failedAt.load()) return;
         try {
-            slots[index % n] = produce(index, worker);
+            pending[index % n] = produce(index, worker);
         } catch (...) {
             fail(index);
             throw;
