@@ -160,8 +160,9 @@ void BM_Extended500Values(benchmark::State& state) { extendedAnalysis(state, 500
 BENCHMARK(BM_Extended500Values)->Unit(benchmark::kMillisecond);
 
 // The extended analysis of 500 values with 2000 replicates, the bootstrap on the
-// number of threads given (the wall time: the work of the pool's threads included).
-void extendedOnThreads(benchmark::State& state, unsigned threads) {
+// number of threads given (the wall time: the work of the pool's threads included);
+// with the catalogue, every catalogue fit beside it, its bootstrap on the same threads.
+void extendedOnThreads(benchmark::State& state, unsigned threads, bool withCatalogue) {
     const auto analysed = orvalia::analyzeData(gumbelFile(500, kSeed));
     if (!analysed.ok() || !analysed.value().complete()) {
         state.SkipWithError("the generated file does not give all three methods");
@@ -173,41 +174,33 @@ void extendedOnThreads(benchmark::State& state, unsigned threads) {
     for (auto _ : state) {
         auto extended = orvalia::analyzeExtended(analysed.value(), options);
         benchmark::DoNotOptimize(extended);
+        if (withCatalogue) {
+            auto catalogue = orvalia::analyzeCatalogue(extended.value(),
+                                                       orvalia::catalogueOptions(options, threads));
+            benchmark::DoNotOptimize(catalogue);
+        }
     }
     state.SetItemsProcessed(state.iterations() * options.replicates);
 }
 
-void BM_Extended500ValuesB2000Threads1(benchmark::State& state) { extendedOnThreads(state, 1); }
+void BM_Extended500ValuesB2000Threads1(benchmark::State& state) {
+    extendedOnThreads(state, 1, false);
+}
 BENCHMARK(BM_Extended500ValuesB2000Threads1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Extended500ValuesB2000Threads4(benchmark::State& state) { extendedOnThreads(state, 4); }
+void BM_Extended500ValuesB2000Threads4(benchmark::State& state) {
+    extendedOnThreads(state, 4, false);
+}
 BENCHMARK(BM_Extended500ValuesB2000Threads4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same with every catalogue fit beside it, the three main methods' bootstrap and
-// the catalogue's on the same number of threads.
-void catalogueOnThreads(benchmark::State& state, unsigned threads) {
-    const auto analysed = orvalia::analyzeData(gumbelFile(500, kSeed));
-    if (!analysed.ok() || !analysed.value().complete()) {
-        state.SkipWithError("the generated file does not give all three methods");
-        return;
-    }
-    orvalia::ExtendedOptions options;
-    options.replicates = 2000;
-    options.threads = threads;
-    for (auto _ : state) {
-        auto extended = orvalia::analyzeExtended(analysed.value(), options);
-        auto catalogue = orvalia::analyzeCatalogue(analysed.value(), extended.value(),
-                                                   orvalia::catalogueOptions(options, threads));
-        benchmark::DoNotOptimize(extended);
-        benchmark::DoNotOptimize(catalogue);
-    }
-    state.SetItemsProcessed(state.iterations() * options.replicates);
+void BM_Catalogue500ValuesB2000Threads1(benchmark::State& state) {
+    extendedOnThreads(state, 1, true);
 }
-
-void BM_Catalogue500ValuesB2000Threads1(benchmark::State& state) { catalogueOnThreads(state, 1); }
 BENCHMARK(BM_Catalogue500ValuesB2000Threads1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Catalogue500ValuesB2000Threads4(benchmark::State& state) { catalogueOnThreads(state, 4); }
+void BM_Catalogue500ValuesB2000Threads4(benchmark::State& state) {
+    extendedOnThreads(state, 4, true);
+}
 BENCHMARK(BM_Catalogue500ValuesB2000Threads4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the machine gives to 4 threads at the moment, interleaved with the rows above: 100
@@ -257,8 +250,7 @@ void BM_CatalogueEntry500Values(benchmark::State& state) {
     catalogueOptions.keys = {entry.key};
     state.SetLabel(entry.key);
     for (auto _ : state) {
-        auto catalogue =
-            orvalia::analyzeCatalogue(analysed.value(), extended.value(), catalogueOptions);
+        auto catalogue = orvalia::analyzeCatalogue(extended.value(), catalogueOptions);
         benchmark::DoNotOptimize(catalogue);
     }
 }

@@ -105,9 +105,8 @@ int main(int argc, char** argv) {
         extendedAlone.push_back(timer.nsecsElapsed() / 1e6);
         if (!extended) return 1;
         timer.restart();
-        const auto catalogue =
-            orvalia::analyzeCatalogue(*main.lastResult(), extended.value(),
-                                      orvalia::catalogueOptions(extended.value().options, 0));
+        const auto catalogue = orvalia::analyzeCatalogue(
+            extended.value(), orvalia::catalogueOptions(extended.value().options, 0));
         catalogueAlone.push_back(timer.nsecsElapsed() / 1e6);
         if (!catalogue) return 1;
     }
