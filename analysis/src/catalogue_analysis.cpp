@@ -15,7 +15,6 @@ namespace orvalia {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using detail::CatalogueStatistics;
 using detail::exactStatistics;
