@@ -196,7 +196,7 @@ void catalogueOnThreads(benchmark::State& state, unsigned threads) {
     options.threads = threads;
     for (auto _ : state) {
         auto extended = orvalia::analyzeExtended(analysed.value(), options);
-        auto catalogue = orvalia::analyzeCatalogue(analysed.value(), extended.value(),
+        auto catalogue = orvalia::analyzeCatalogue(extended.value(),
                                                    orvalia::catalogueOptions(options, threads));
         benchmark::DoNotOptimize(extended);
         benchmark::DoNotOptimize(catalogue);
@@ -258,7 +258,7 @@ void BM_CatalogueEntry500Values(benchmark::State& state) {
     state.SetLabel(entry.key);
     for (auto _ : state) {
         auto catalogue =
-            orvalia::analyzeCatalogue(analysed.value(), extended.value(), catalogueOptions);
+            orvalia::analyzeCatalogue(extended.value(), catalogueOptions);
         benchmark::DoNotOptimize(catalogue);
     }
 }
