@@ -298,11 +298,14 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
         case Family::Ev1: {
             const bool ev1 = family_ == Family::Ev1;
             st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+                // F = e^(−e), e = e^(−y); 1 − F = −expm1(−e) keeps its digits in both
+                // tails, and F from it its absolute ones (ln F is −e itself).
                 const double y = ev1 ? (x - xi) / alpha : hoskingY((x - xi) / alpha, k);
                 const double e = std::exp(-y);
-                f = std::exp(-e);
+                const double em = std::expm1(-e);
+                f = 1 + em;
                 logF = -e;
-                logS = f < 0.5 ? std::log1p(-f) : std::log(-std::expm1(-e));
+                logS = std::log(-em);
             });
             if (ev1) {
                 scores.resize(sorted.size());
@@ -317,9 +320,11 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
             st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
                 const double y = hoskingY((x - xi) / alpha, k);
                 const double e = std::exp(-y);
+                // 1 − F = e/(1 + e): ln(1 − F) = ln F − y, where e is finite (beyond,
+                // 1 − F rounds to 1).
                 f = 1 / (1 + e);
                 logF = -std::log1p(e);
-                logS = f < 0.5 ? std::log1p(-f) : logF - y;
+                logS = std::isfinite(e) ? logF - y : 0;
             });
             hoskingQuantiles(q, plotting.logistic, scores);
             break;
@@ -332,10 +337,17 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
                     logS = y > 0 ? -kInf : 0;
                     return;
                 }
-                f = boost::math::cdf(Normal(), y);
-                logF = std::log(f);
-                logS = f < 0.5 ? std::log1p(-f)
-                               : std::log(boost::math::cdf(boost::math::complement(Normal(), y)));
+                // The smaller tail from the normal CDF, the other as its complement.
+                if (y < 0) {
+                    f = boost::math::cdf(Normal(), y);
+                    logF = std::log(f);
+                    logS = std::log1p(-f);
+                } else {
+                    const double s = boost::math::cdf(boost::math::complement(Normal(), y));
+                    f = 1 - s;
+                    logF = std::log1p(-s);
+                    logS = std::log(s);
+                }
             });
             hoskingQuantiles(q, plotting.normal, scores);
             break;
@@ -385,9 +397,10 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
                 // −ln F = κ(1 + t)e^(−t), t = √(αx).
                 const double t = std::sqrt(alpha * x);
                 const double m = kappa * (1 + t) * std::exp(-t);
-                f = std::exp(-m);
+                const double em = std::expm1(-m);
+                f = 1 + em;
                 logF = -m;
-                logS = f < 0.5 ? std::log1p(-f) : std::log(-std::expm1(-m));
+                logS = std::log(-em);
             });
             sqrtEtQuantiles(*sqrtEtRoot_, q, plotting.gumbel, scores);
             break;

@@ -98,6 +98,141 @@ double gevNegativeLogLikelihoodWithGradient(unsigned, const double* theta, doubl
     return sum;
 }
 
+// The negative log-likelihood with its gradient g and Hessian h (row by row) in the
+// same standardised parameters (μ, ln σ, k), for Newton's method from a nearby start.
+// With y(t, k) as above, each value's term ℓ + g(y, k), g = (1 − k)·y + e^(−y), has
+// g_y = (1 − k) − e^(−y), g_yy = e^(−y), g_yk = −1; the derivatives of y in the
+// parameters are y_μ = −1/(uσ), y_ℓ = −t/u, y_μμ = k/(uσ)², y_μℓ = 1/(u²σ),
+// y_ℓℓ = t/u², y_μk = −t/(u²σ), y_ℓk = −t²/u², and y_kk = (t²/u² − 2·y_k)/k, by its
+// series t³·Σ (j + 1)(j + 2)/(j + 3)·(k·t)^j where k·t is small. Returns +infinity where
+// a value lies outside the support.
+double gevNegativeLogLikelihoodWithHessian(const std::vector<double>& z,
+                                           const std::array<double, 3>& theta,
+                                           std::array<double, 3>& g, std::array<double, 9>& h) {
+    const double mu = theta[0], logSigma = theta[1], k = theta[2];
+    const double sigma = std::exp(logSigma);
+    if (!std::isfinite(mu) || !std::isfinite(sigma) || !(sigma > 0) || !(k > -1) ||
+        !std::isfinite(k))
+        return HUGE_VAL;
+    double sum = 0;
+    double gMu = 0, gL = 0, gK = 0;
+    double hMuMu = 0, hMuL = 0, hMuK = 0, hLL = 0, hLK = 0, hKK = 0;
+    for (double v : z) {
+        const double t = (v - mu) / sigma;
+        const double a = k * t;
+        if (!(a < 1)) return HUGE_VAL;
+        const double u = 1 - a;
+        const double logU = std::log1p(-a);
+        const double y = k == 0 ? t : -logU / k;
+        const double e = std::exp(-y);
+        if (!std::isfinite(y) || !std::isfinite(e)) return HUGE_VAL;
+        sum += logSigma + (1 - k) * y + e;
+        double yK = 0, yKK = 0;
+        if (std::fabs(a) < 1e-2) {
+            double s1 = 0, s2 = 0, power = 1;
+            for (int j = 0; j < 8; ++j) {
+                s1 += (j + 1.0) / (j + 2.0) * power;
+                s2 += (j + 1.0) * (j + 2.0) / (j + 3.0) * power;
+                power *= a;
+            }
+            yK = t * t * s1;
+            yKK = t * t * t * s2;
+        } else {
+            yK = (a / u + logU) / (k * k);
+            yKK = (t * t / (u * u) - 2 * yK) / k;
+        }
+        const double gy = (1 - k) - e;  // g_y; g_yy = e
+        const double invU = 1 / u, invU2 = invU * invU;
+        const double yMu = -invU / sigma, yL = -t * invU;
+        gMu += gy * yMu;
+        gL += 1 + gy * yL;
+        gK += gy * yK - y;
+        hMuMu += e * yMu * yMu + gy * k * invU2 / (sigma * sigma);
+        hMuL += e * yMu * yL + gy * invU2 / sigma;
+        hLL += e * yL * yL + gy * t * invU2;
+        hMuK += e * yMu * yK - gy * t * invU2 / sigma - yMu;
+        hLK += e * yL * yK - gy * t * t * invU2 - yL;
+        hKK += e * yK * yK + gy * yKK - 2 * yK;
+    }
+    if (!std::isfinite(sum)) return HUGE_VAL;
+    g = {gMu, gL, gK};
+    h = {hMuMu, hMuL, hMuK, hMuL, hLL, hLK, hMuK, hLK, hKK};
+    return sum;
+}
+
+// The Newton step −H⁻¹·g by the Cholesky factors of H; false where H is not positive
+// definite (no minimum nearby in the quadratic model) or the step is not finite.
+bool newtonStep(const std::array<double, 9>& h, const std::array<double, 3>& g,
+                std::array<double, 3>& step) {
+    const double l00sq = h[0];
+    if (!(l00sq > 0)) return false;
+    const double l00 = std::sqrt(l00sq);
+    const double l10 = h[3] / l00, l20 = h[6] / l00;
+    const double l11sq = h[4] - l10 * l10;
+    if (!(l11sq > 0)) return false;
+    const double l11 = std::sqrt(l11sq);
+    const double l21 = (h[7] - l20 * l10) / l11;
+    const double l22sq = h[8] - l20 * l20 - l21 * l21;
+    if (!(l22sq > 0)) return false;
+    const double l22 = std::sqrt(l22sq);
+    // L·w = −g, then Lᵀ·step = w.
+    const double w0 = -g[0] / l00;
+    const double w1 = (-g[1] - l10 * w0) / l11;
+    const double w2 = (-g[2] - l20 * w0 - l21 * w1) / l22;
+    step[2] = w2 / l22;
+    step[1] = (w1 - l21 * step[2]) / l11;
+    step[0] = (w0 - l10 * step[1] - l20 * step[2]) / l00;
+    return std::isfinite(step[0]) && std::isfinite(step[1]) && std::isfinite(step[2]);
+}
+
+// Newton's method on the GEV likelihood from theta, each step halved until the
+// likelihood does not fall and the point stays in the support and inside the bounds;
+// true, with theta and best at the optimum, once a full step shorter than tolerance in
+// every parameter is taken (the point then lies far closer still: the convergence is
+// quadratic). False where the Hessian is not positive definite, a step cannot be
+// taken or the steps do not settle: the caller then searches as before.
+bool gevNewton(const std::vector<double>& z, const std::array<double, 3>& lower,
+               const std::array<double, 3>& upper, std::array<double, 3>& theta, double& best) {
+    constexpr int kMaxSteps = 30;
+    constexpr double kTolerance = 1e-7;
+    std::array<double, 3> g{}, step{};
+    std::array<double, 9> h{};
+    double f = gevNegativeLogLikelihoodWithHessian(z, theta, g, h);
+    if (!std::isfinite(f)) return false;
+    for (int iteration = 0; iteration < kMaxSteps; ++iteration) {
+        if (!newtonStep(h, g, step)) return false;
+        double taken = 0;  // the fraction of the step taken
+        double factor = 1;
+        for (int halving = 0; halving < 20 && taken == 0; ++halving, factor /= 2) {
+            std::array<double, 3> next{};
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                next[i] = theta[i] + factor * step[i];
+                inside = inside && next[i] > lower[i] && next[i] < upper[i];
+            }
+            if (!inside) continue;
+            std::array<double, 3> gNext{};
+            std::array<double, 9> hNext{};
+            const double fNext = gevNegativeLogLikelihoodWithHessian(z, next, gNext, hNext);
+            // Near the optimum a step's change of the likelihood is below its rounding.
+            if (!(fNext <= f + 1e-13 * std::fabs(f))) continue;
+            theta = next;
+            f = fNext;
+            g = gNext;
+            h = hNext;
+            taken = factor;
+        }
+        if (taken == 0) return false;
+        const double longest =
+            std::max({std::fabs(step[0]), std::fabs(step[1]), std::fabs(step[2])});
+        if (taken == 1 && longest < kTolerance) {
+            best = f;
+            return true;
+        }
+    }
+    return false;
+}
+
 struct OptDeleter {
     void operator()(nlopt_opt o) const { nlopt_destroy(o); }
 };
@@ -158,15 +293,20 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
             if (theta[i] - lower[i] < kAtBound || upper[i] - theta[i] < kAtBound) return true;
         return false;
     };
-    // From a nearby start, on a record of kShortRecord values or more, L-BFGS with the
-    // likelihood's gradient, where it converges inside the bounds, to 1e-7 in the
-    // standardised parameters: far below a replicate's sampling error. A shorter
+    // From a nearby start, on a record of kShortRecord values or more, Newton's method
+    // with the likelihood's Hessian (some five evaluations), else L-BFGS with its
+    // gradient, where it converges inside the bounds, to 1e-7 in the standardised
+    // parameters: far below a replicate's sampling error. A shorter
     // record's likelihood can have several maxima, one of them at the support's edge,
     // and a replicate's optimum lies far from the data's: there, and where L-BFGS
     // stops at a bound, BOBYQA alone, as far (or to 1e-12 of the likelihood); the full
     // search where that fails too.
     bool searched = false;
     if (nearby && values.size() >= static_cast<std::size_t>(kShortRecord)) {
+        searched = gevNewton(problem.z, lower, upper, theta, best) && !atBound();
+        if (!searched) theta = first;
+    }
+    if (nearby && !searched && values.size() >= static_cast<std::size_t>(kShortRecord)) {
         const nlopt_result r = search(NLOPT_LD_LBFGS, {0.02, 0.02, 0.02}, best, 1e-7, 0);
         searched = converged(r) && std::isfinite(best) && !atBound();
         if (!searched) theta = first;
