@@ -74,6 +74,10 @@ Result<CatalogueFit, FitUnavailable> hoskingFit(const Result<D, FitUnavailable>&
 
 constexpr double kRootStep = 1.0 / 128;
 
+// The shapes below which the replicates' Pearson III tails come from the incomplete
+// gamma's series and continued fraction (both need some √a·9 terms near x = a).
+constexpr double kQuickGammaShape = 200;
+
 // The SQRT-ET published quantiles t²/α at Gumbel variates w (level −w − ln κ).
 void sqrtEtQuantiles(const SqrtEtPublishedRoot& root, const Parameters& p,
                      const std::vector<double>& w, std::vector<double>& out) {
@@ -130,6 +134,60 @@ double SqrtEtPublishedRoot::operator()(double level) const {
     if (!(level < 0)) return std::isnan(level) ? level : 0;
     const double s = std::sqrt(-level);
     return s < kReach ? table_(s) : exact(level);
+}
+
+Pearson3Tails::Pearson3Tails(double skew) : exact_(skew) {
+    if (exact_.isNormal()) return;
+    a_ = 4 / (skew * skew);
+    if (!(a_ < kQuickGammaShape)) return;
+    quick_ = true;
+    rootA_ = 2 / std::fabs(skew);
+    sign_ = skew > 0 ? 1 : -1;
+    logGammaA1_ = boost::math::lgamma(a_ + 1, MathPolicy());
+}
+
+void Pearson3Tails::operator()(double k, double& f, double& s) const {
+    const double x = a_ + sign_ * k * rootA_;
+    if (!quick_ || !(x > 0) || !std::isfinite(x)) {
+        exact_.cdfAndSurvival(k, f, s);
+        return;
+    }
+    // x^a·e^(−x)/Γ(a + 1).
+    const double prefix = std::exp(a_ * std::log(x) - x - logGammaA1_);
+    double lower = 0, upper = 0;  // P(a, x), Q(a, x)
+    if (x < a_ + 1) {
+        // P = prefix·Σ xⁿ/((a + 1)…(a + n)); its terms fall once n passes x − a.
+        double term = 1, sum = 1;
+        for (int n = 1; n < 2000; ++n) {
+            term *= x / (a_ + n);
+            sum += term;
+            if (term < sum * 1e-17) break;
+        }
+        lower = prefix * sum;
+        upper = 1 - lower;
+    } else {
+        // Q = a·prefix / (x + 1 − a − 1·(1 − a)/(x + 3 − a − 2·(2 − a)/(x + 5 − a − …))),
+        // by Lentz's method.
+        constexpr double kTiny = 1e-300;
+        double b = x + 1 - a_;
+        double c = 1 / kTiny, d = 1 / b, h = d;
+        for (int i = 1; i < 2000; ++i) {
+            const double an = -i * (i - a_);
+            b += 2;
+            d = an * d + b;
+            if (std::fabs(d) < kTiny) d = kTiny;
+            c = b + an / c;
+            if (std::fabs(c) < kTiny) c = kTiny;
+            d = 1 / d;
+            const double delta = d * c;
+            h *= delta;
+            if (std::fabs(delta - 1) < 1e-16) break;
+        }
+        upper = a_ * prefix * h;
+        lower = 1 - upper;
+    }
+    f = sign_ > 0 ? lower : upper;
+    s = sign_ > 0 ? upper : lower;
 }
 
 CatalogueStatistics exactStatistics(const CatalogueEntry& entry, const Parameters& p,
@@ -252,10 +310,8 @@ bool EntryReplicates::draw(const std::vector<double>& u, const Variates& v,
 
 Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>& values) const {
     if (!std::is_sorted(values.begin(), values.end())) std::sort(values.begin(), values.end());
-    if (!lmoments_ || family_ == Family::Other) {
-        const Sample s = sampleOf(values);
-        return entry_->refit ? entry_->refit(s, fitted_) : entry_->fit(s);
-    }
+    if (entry_->refit) return entry_->refit(values, fitted_);
+    if (!lmoments_ || family_ == Family::Other) return entry_->fit(sampleOf(values));
     if (values.size() < 4)
         return FitUnavailable{
             FitUnavailable::Reason::TooFewValues, static_cast<double>(values.size()), kGumbel, {}};
@@ -406,10 +462,10 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
             break;
         }
         case Family::Pe3: {
-            const Pearson3 p3(k);
+            const Pearson3Tails p3(k);
             st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
                 double s = 0;
-                p3.cdfAndSurvival((x - xi) / alpha, f, s);
+                p3((x - xi) / alpha, f, s);
                 logF = std::log(f);
                 logS = std::log(s);
             });
