@@ -187,23 +187,35 @@ bool newtonStep(const std::array<double, 9>& h, const std::array<double, 3>& g,
 
 // Newton's method on the GEV likelihood from theta, each step halved until the
 // likelihood does not fall and the point stays in the support and inside the bounds;
-// true, with theta and best at the optimum, once a full step shorter than tolerance in
-// every parameter is taken (the point then lies far closer still: the convergence is
-// quadratic). False where the Hessian is not positive definite, a step cannot be
-// taken or the steps do not settle: the caller then searches as before.
+// true, with theta and best at the optimum, once the step to take is shorter than
+// kLastStep in every parameter: the convergence being quadratic, the point after it lies
+// within some kLastStep² of the optimum, and that step is taken without a further
+// evaluation (best from the quadratic model, f + ½·g·step). False where the Hessian is
+// not positive definite, a step cannot be taken or the steps do not settle: the caller
+// then searches as before.
 bool gevNewton(const std::vector<double>& z, const std::array<double, 3>& lower,
                const std::array<double, 3>& upper, std::array<double, 3>& theta, double& best) {
     constexpr int kMaxSteps = 30;
-    constexpr double kTolerance = 1e-7;
+    constexpr double kLastStep = 1e-6;
     std::array<double, 3> g{}, step{};
     std::array<double, 9> h{};
     double f = gevNegativeLogLikelihoodWithHessian(z, theta, g, h);
     if (!std::isfinite(f)) return false;
     for (int iteration = 0; iteration < kMaxSteps; ++iteration) {
         if (!newtonStep(h, g, step)) return false;
-        double taken = 0;  // the fraction of the step taken
+        const double longest =
+            std::max({std::fabs(step[0]), std::fabs(step[1]), std::fabs(step[2])});
+        if (longest < kLastStep) {
+            for (int i = 0; i < 3; ++i) {
+                theta[i] += step[i];
+                if (!(theta[i] > lower[i] && theta[i] < upper[i])) return false;
+            }
+            best = f + 0.5 * (g[0] * step[0] + g[1] * step[1] + g[2] * step[2]);
+            return true;
+        }
+        bool taken = false;
         double factor = 1;
-        for (int halving = 0; halving < 20 && taken == 0; ++halving, factor /= 2) {
+        for (int halving = 0; halving < 20 && !taken; ++halving, factor /= 2) {
             std::array<double, 3> next{};
             bool inside = true;
             for (int i = 0; i < 3; ++i) {
@@ -220,15 +232,9 @@ bool gevNewton(const std::vector<double>& z, const std::array<double, 3>& lower,
             f = fNext;
             g = gNext;
             h = hNext;
-            taken = factor;
+            taken = true;
         }
-        if (taken == 0) return false;
-        const double longest =
-            std::max({std::fabs(step[0]), std::fabs(step[1]), std::fabs(step[2])});
-        if (taken == 1 && longest < kTolerance) {
-            best = f;
-            return true;
-        }
+        if (!taken) return false;
     }
     return false;
 }
@@ -449,7 +455,7 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
     // A = ½Σt²e^(−t), T = Σt and B = ¼Σ(2t² − t³)e^(−t), the slope is −(n·A/H + n − T/2)
     // and its derivative −(n·(B·H + A²)/H² − T/4). Elsewhere the scan and Brent's method.
     struct Profile {
-        double value, slope, curvature;
+        double value, slope, curvature, h;
     };
     auto profileAndSlope = [&](double logAlpha) {
         const double alpha = std::exp(logAlpha);
@@ -465,9 +471,10 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         a /= 2;
         b /= 4;
         return Profile{-(n * std::log(n / h) + n * std::log(alpha / 2) - t - n),
-                       -(n * a / h + n - t / 2), -(n * (b * h + a * a) / (h * h) - t / 4)};
+                       -(n * a / h + n - t / 2), -(n * (b * h + a * a) / (h * h) - t / 4), h};
     };
     double logAlpha = kNaN;
+    double h = kNaN;  // Σ(1 + t)e^(−t) at the optimum, where the search gives it
     if (nearby) {
         const double low = centre - 1, high = centre + 1;
         const Profile atLow = profileAndSlope(low);
@@ -480,8 +487,11 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
                     return std::make_pair(p.slope, p.curvature);
                 },
                 centre, low, high);
-            const double at = profileAndSlope(root).value;
-            if (at < atLow.value && at < atHigh.value) logAlpha = root;
+            const Profile at = profileAndSlope(root);
+            if (at.value < atLow.value && at.value < atHigh.value) {
+                logAlpha = root;
+                h = at.h;
+            }
         }
     }
     if (std::isnan(logAlpha)) {
@@ -495,10 +505,12 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         logAlpha = found.first;
     }
     const double alpha = std::exp(logAlpha);
-    double h = 0;
-    for (double x : values) {
-        const double ti = std::sqrt(alpha * x);
-        h += (1 + ti) * std::exp(-ti);
+    if (std::isnan(h)) {
+        h = 0;
+        for (double x : values) {
+            const double ti = std::sqrt(alpha * x);
+            h += (1 + ti) * std::exp(-ti);
+        }
     }
     const auto d = SqrtEtPublishedDistribution::make(n / h, alpha);
     if (!d) return unavailable(Reason::ParametersNotFinite);
