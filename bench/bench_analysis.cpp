@@ -257,8 +257,7 @@ void BM_CatalogueEntry500Values(benchmark::State& state) {
     catalogueOptions.keys = {entry.key};
     state.SetLabel(entry.key);
     for (auto _ : state) {
-        auto catalogue =
-            orvalia::analyzeCatalogue(extended.value(), catalogueOptions);
+        auto catalogue = orvalia::analyzeCatalogue(extended.value(), catalogueOptions);
         benchmark::DoNotOptimize(catalogue);
     }
 }
