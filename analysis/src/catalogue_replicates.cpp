@@ -211,21 +211,22 @@ CatalogueStatistics exactStatistics(const CatalogueEntry& entry, const Parameter
 
 void Variates::fill(const std::vector<double>& p) {
     const std::size_t n = p.size();
-    if (gumbelWanted) {
-        gumbel.resize(n);
-        for (std::size_t i = 0; i < n; ++i) gumbel[i] = -std::log(-std::log(p[i]));
-    }
-    if (logisticWanted) {
-        logistic.resize(n);
-        for (std::size_t i = 0; i < n; ++i) logistic[i] = std::log(p[i]) - std::log1p(-p[i]);
+    // ln p and ln(1 − p), each taken once for the variables that share them.
+    if (gumbelWanted) gumbel.resize(n);
+    if (logisticWanted) logistic.resize(n);
+    if (exponentialWanted) exponential.resize(n);
+    if (gumbelWanted || logisticWanted || exponentialWanted) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double logP = gumbelWanted || logisticWanted ? std::log(p[i]) : 0;
+            const double logQ = logisticWanted || exponentialWanted ? std::log1p(-p[i]) : 0;
+            if (gumbelWanted) gumbel[i] = -std::log(-logP);
+            if (logisticWanted) logistic[i] = logP - logQ;
+            if (exponentialWanted) exponential[i] = -logQ;
+        }
     }
     if (normalWanted) {
         normal.resize(n);
         for (std::size_t i = 0; i < n; ++i) normal[i] = boost::math::quantile(Normal(), p[i]);
-    }
-    if (exponentialWanted) {
-        exponential.resize(n);
-        for (std::size_t i = 0; i < n; ++i) exponential[i] = -std::log1p(-p[i]);
     }
 }
 
