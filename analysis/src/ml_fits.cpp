@@ -114,16 +114,20 @@ double gevNegativeLogLikelihoodWithHessian(const std::vector<double>& z,
     if (!std::isfinite(mu) || !std::isfinite(sigma) || !(sigma > 0) || !(k > -1) ||
         !std::isfinite(k))
         return HUGE_VAL;
+    // One division a value: the rest by the reciprocals of σ, k and k².
+    const double invSigma = 1 / sigma, invSigma2 = invSigma * invSigma;
+    const double invK = k == 0 ? 0 : 1 / k, invK2 = invK * invK;
     double sum = 0;
     double gMu = 0, gL = 0, gK = 0;
     double hMuMu = 0, hMuL = 0, hMuK = 0, hLL = 0, hLK = 0, hKK = 0;
     for (double v : z) {
-        const double t = (v - mu) / sigma;
+        const double t = (v - mu) * invSigma;
         const double a = k * t;
         if (!(a < 1)) return HUGE_VAL;
         const double u = 1 - a;
         const double logU = std::log1p(-a);
-        const double y = k == 0 ? t : -logU / k;
+        const double invU = 1 / u, invU2 = invU * invU;
+        const double y = k == 0 ? t : -logU * invK;
         const double e = std::exp(-y);
         if (!std::isfinite(y) || !std::isfinite(e)) return HUGE_VAL;
         sum += logSigma + (1 - k) * y + e;
@@ -138,19 +142,18 @@ double gevNegativeLogLikelihoodWithHessian(const std::vector<double>& z,
             yK = t * t * s1;
             yKK = t * t * t * s2;
         } else {
-            yK = (a / u + logU) / (k * k);
-            yKK = (t * t / (u * u) - 2 * yK) / k;
+            yK = (a * invU + logU) * invK2;
+            yKK = (t * t * invU2 - 2 * yK) * invK;
         }
         const double gy = (1 - k) - e;  // g_y; g_yy = e
-        const double invU = 1 / u, invU2 = invU * invU;
-        const double yMu = -invU / sigma, yL = -t * invU;
+        const double yMu = -invU * invSigma, yL = -t * invU;
         gMu += gy * yMu;
         gL += 1 + gy * yL;
         gK += gy * yK - y;
-        hMuMu += e * yMu * yMu + gy * k * invU2 / (sigma * sigma);
-        hMuL += e * yMu * yL + gy * invU2 / sigma;
+        hMuMu += e * yMu * yMu + gy * k * invU2 * invSigma2;
+        hMuL += e * yMu * yL + gy * invU2 * invSigma;
         hLL += e * yL * yL + gy * t * invU2;
-        hMuK += e * yMu * yK - gy * t * invU2 / sigma - yMu;
+        hMuK += e * yMu * yK - gy * t * invU2 * invSigma - yMu;
         hLK += e * yL * yK - gy * t * t * invU2 - yL;
         hKK += e * yK * yK + gy * yKK - 2 * yK;
     }
