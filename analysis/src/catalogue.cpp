@@ -195,24 +195,23 @@ Fit fitSqrtEtMlEntry(const Sample& s) {
 // Maximum likelihood from a given start: a bootstrap replicate's, from the data's own
 // fit, near the replicate's optimum.
 template <typename D>
-Fit refitMl(const Sample& s, const Parameters& p) {
+Fit refitMl(const std::vector<double>& values, const Parameters& p) {
     const auto start = build<D>(p);
     if (!start) return unavailable(Reason::ParametersNotFinite);
     if constexpr (std::is_same_v<D, GevDistribution>)
-        return fitted(fitGevMl(s.values, *start, true));
+        return fitted(fitGevMl(values, *start, true));
     else if constexpr (std::is_same_v<D, GumbelDistribution>)
-        return fitted(fitEv1Ml(s.values, *start, true));
+        return fitted(fitEv1Ml(values, *start, true));
     else
-        return fitted(fitSqrtEtPublishedMl(s.values, *start, true));
+        return fitted(fitSqrtEtPublishedMl(values, *start, true));
 }
 
 template <typename D>
-constexpr CatalogueEntry entry(const char* key, const char* name, const char* distribution,
-                               const char* estimator, int count,
-                               std::array<const char*, kMaxParameters> names,
-                               std::array<const char*, kMaxParameters> symbols,
-                               Fit (*fit)(const Sample&),
-                               Fit (*refit)(const Sample&, const Parameters&) = nullptr) {
+constexpr CatalogueEntry entry(
+    const char* key, const char* name, const char* distribution, const char* estimator, int count,
+    std::array<const char*, kMaxParameters> names, std::array<const char*, kMaxParameters> symbols,
+    Fit (*fit)(const Sample&),
+    Fit (*refit)(const std::vector<double>&, const Parameters&) = nullptr) {
     return {key,     name, distribution, estimator,      count,          names,
             symbols, fit,  &cdfAt<D>,    &survivalAt<D>, &quantileAt<D>, &logLikelihoodAt<D>,
             refit};

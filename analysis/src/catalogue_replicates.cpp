@@ -74,6 +74,10 @@ Result<CatalogueFit, FitUnavailable> hoskingFit(const Result<D, FitUnavailable>&
 
 constexpr double kRootStep = 1.0 / 128;
 
+// The shapes below which the replicates' Pearson III tails come from the incomplete
+// gamma's series and continued fraction (both need some √a·9 terms near x = a).
+constexpr double kQuickGammaShape = 200;
+
 // The SQRT-ET published quantiles t²/α at Gumbel variates w (level −w − ln κ).
 void sqrtEtQuantiles(const SqrtEtPublishedRoot& root, const Parameters& p,
                      const std::vector<double>& w, std::vector<double>& out) {
@@ -132,6 +136,60 @@ double SqrtEtPublishedRoot::operator()(double level) const {
     return s < kReach ? table_(s) : exact(level);
 }
 
+Pearson3Tails::Pearson3Tails(double skew) : exact_(skew) {
+    if (exact_.isNormal()) return;
+    a_ = 4 / (skew * skew);
+    if (!(a_ < kQuickGammaShape)) return;
+    quick_ = true;
+    rootA_ = 2 / std::fabs(skew);
+    sign_ = skew > 0 ? 1 : -1;
+    logGammaA1_ = boost::math::lgamma(a_ + 1, MathPolicy());
+}
+
+void Pearson3Tails::operator()(double k, double& f, double& s) const {
+    const double x = a_ + sign_ * k * rootA_;
+    if (!quick_ || !(x > 0) || !std::isfinite(x)) {
+        exact_.cdfAndSurvival(k, f, s);
+        return;
+    }
+    // x^a·e^(−x)/Γ(a + 1).
+    const double prefix = std::exp(a_ * std::log(x) - x - logGammaA1_);
+    double lower = 0, upper = 0;  // P(a, x), Q(a, x)
+    if (x < a_ + 1) {
+        // P = prefix·Σ xⁿ/((a + 1)…(a + n)); its terms fall once n passes x − a.
+        double term = 1, sum = 1;
+        for (int n = 1; n < 2000; ++n) {
+            term *= x / (a_ + n);
+            sum += term;
+            if (term < sum * 1e-17) break;
+        }
+        lower = prefix * sum;
+        upper = 1 - lower;
+    } else {
+        // Q = a·prefix / (x + 1 − a − 1·(1 − a)/(x + 3 − a − 2·(2 − a)/(x + 5 − a − …))),
+        // by Lentz's method.
+        constexpr double kTiny = 1e-300;
+        double b = x + 1 - a_;
+        double c = 1 / kTiny, d = 1 / b, h = d;
+        for (int i = 1; i < 2000; ++i) {
+            const double an = -i * (i - a_);
+            b += 2;
+            d = an * d + b;
+            if (std::fabs(d) < kTiny) d = kTiny;
+            c = b + an / c;
+            if (std::fabs(c) < kTiny) c = kTiny;
+            d = 1 / d;
+            const double delta = d * c;
+            h *= delta;
+            if (std::fabs(delta - 1) < 1e-16) break;
+        }
+        upper = a_ * prefix * h;
+        lower = 1 - upper;
+    }
+    f = sign_ > 0 ? lower : upper;
+    s = sign_ > 0 ? upper : lower;
+}
+
 CatalogueStatistics exactStatistics(const CatalogueEntry& entry, const Parameters& p,
                                     const std::vector<double>& sorted,
                                     const std::vector<double>& probabilities,
@@ -153,21 +211,22 @@ CatalogueStatistics exactStatistics(const CatalogueEntry& entry, const Parameter
 
 void Variates::fill(const std::vector<double>& p) {
     const std::size_t n = p.size();
-    if (gumbelWanted) {
-        gumbel.resize(n);
-        for (std::size_t i = 0; i < n; ++i) gumbel[i] = -std::log(-std::log(p[i]));
-    }
-    if (logisticWanted) {
-        logistic.resize(n);
-        for (std::size_t i = 0; i < n; ++i) logistic[i] = std::log(p[i]) - std::log1p(-p[i]);
+    // ln p and ln(1 − p), each taken once for the variables that share them.
+    if (gumbelWanted) gumbel.resize(n);
+    if (logisticWanted) logistic.resize(n);
+    if (exponentialWanted) exponential.resize(n);
+    if (gumbelWanted || logisticWanted || exponentialWanted) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double logP = gumbelWanted || logisticWanted ? std::log(p[i]) : 0;
+            const double logQ = logisticWanted || exponentialWanted ? std::log1p(-p[i]) : 0;
+            if (gumbelWanted) gumbel[i] = -std::log(-logP);
+            if (logisticWanted) logistic[i] = logP - logQ;
+            if (exponentialWanted) exponential[i] = -logQ;
+        }
     }
     if (normalWanted) {
         normal.resize(n);
         for (std::size_t i = 0; i < n; ++i) normal[i] = boost::math::quantile(Normal(), p[i]);
-    }
-    if (exponentialWanted) {
-        exponential.resize(n);
-        for (std::size_t i = 0; i < n; ++i) exponential[i] = -std::log1p(-p[i]);
     }
 }
 
@@ -252,10 +311,8 @@ bool EntryReplicates::draw(const std::vector<double>& u, const Variates& v,
 
 Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>& values) const {
     if (!std::is_sorted(values.begin(), values.end())) std::sort(values.begin(), values.end());
-    if (!lmoments_ || family_ == Family::Other) {
-        const Sample s = sampleOf(values);
-        return entry_->refit ? entry_->refit(s, fitted_) : entry_->fit(s);
-    }
+    if (entry_->refit) return entry_->refit(values, fitted_);
+    if (!lmoments_ || family_ == Family::Other) return entry_->fit(sampleOf(values));
     if (values.size() < 4)
         return FitUnavailable{
             FitUnavailable::Reason::TooFewValues, static_cast<double>(values.size()), kGumbel, {}};
@@ -298,11 +355,14 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
         case Family::Ev1: {
             const bool ev1 = family_ == Family::Ev1;
             st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
+                // F = e^(−e), e = e^(−y); 1 − F = −expm1(−e) keeps its digits in both
+                // tails, and F from it its absolute ones (ln F is −e itself).
                 const double y = ev1 ? (x - xi) / alpha : hoskingY((x - xi) / alpha, k);
                 const double e = std::exp(-y);
-                f = std::exp(-e);
+                const double em = std::expm1(-e);
+                f = 1 + em;
                 logF = -e;
-                logS = f < 0.5 ? std::log1p(-f) : std::log(-std::expm1(-e));
+                logS = std::log(-em);
             });
             if (ev1) {
                 scores.resize(sorted.size());
@@ -317,9 +377,11 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
             st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
                 const double y = hoskingY((x - xi) / alpha, k);
                 const double e = std::exp(-y);
+                // 1 − F = e/(1 + e): ln(1 − F) = ln F − y, where e is finite (beyond,
+                // 1 − F rounds to 1).
                 f = 1 / (1 + e);
                 logF = -std::log1p(e);
-                logS = f < 0.5 ? std::log1p(-f) : logF - y;
+                logS = std::isfinite(e) ? logF - y : 0;
             });
             hoskingQuantiles(q, plotting.logistic, scores);
             break;
@@ -332,10 +394,17 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
                     logS = y > 0 ? -kInf : 0;
                     return;
                 }
-                f = boost::math::cdf(Normal(), y);
-                logF = std::log(f);
-                logS = f < 0.5 ? std::log1p(-f)
-                               : std::log(boost::math::cdf(boost::math::complement(Normal(), y)));
+                // The smaller tail from the normal CDF, the other as its complement.
+                if (y < 0) {
+                    f = boost::math::cdf(Normal(), y);
+                    logF = std::log(f);
+                    logS = std::log1p(-f);
+                } else {
+                    const double s = boost::math::cdf(boost::math::complement(Normal(), y));
+                    f = 1 - s;
+                    logF = std::log1p(-s);
+                    logS = std::log(s);
+                }
             });
             hoskingQuantiles(q, plotting.normal, scores);
             break;
@@ -385,18 +454,19 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
                 // −ln F = κ(1 + t)e^(−t), t = √(αx).
                 const double t = std::sqrt(alpha * x);
                 const double m = kappa * (1 + t) * std::exp(-t);
-                f = std::exp(-m);
+                const double em = std::expm1(-m);
+                f = 1 + em;
                 logF = -m;
-                logS = f < 0.5 ? std::log1p(-f) : std::log(-std::expm1(-m));
+                logS = std::log(-em);
             });
             sqrtEtQuantiles(*sqrtEtRoot_, q, plotting.gumbel, scores);
             break;
         }
         case Family::Pe3: {
-            const Pearson3 p3(k);
+            const Pearson3Tails p3(k);
             st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
                 double s = 0;
-                p3.cdfAndSurvival((x - xi) / alpha, f, s);
+                p3((x - xi) / alpha, f, s);
                 logF = std::log(f);
                 logS = std::log(s);
             });

@@ -21,6 +21,7 @@
 
 #include "fast_quantiles.h"
 #include "orvalia/catalogue.h"
+#include "pearson3.h"
 
 namespace orvalia::detail {
 
@@ -65,6 +66,23 @@ public:
 
 private:
     HermiteTable table_;
+};
+
+// Both tails of the standardised Pearson III at one skew (F and 1 − F at a frequency
+// factor), each within some 1e-13 of itself in its own tail, for a replicate's values:
+// the regularised incomplete gamma of shape a = 4/skew² by its series below a + 1 and by
+// its continued fraction above, with ln Γ(a + 1) taken once for the skew. Where the
+// shape is large (Temme's expansion) or the skew that of the normal, and at the edges of
+// the support, the program's own Pearson III.
+class Pearson3Tails {
+public:
+    explicit Pearson3Tails(double skew);
+    void operator()(double k, double& f, double& s) const;
+
+private:
+    Pearson3 exact_;
+    bool quick_ = false;
+    double a_ = 0, rootA_ = 0, sign_ = 1, logGammaA1_ = 0;
 };
 
 // One bootstrapped entry, at the parameters of the data's own fit. Its functions

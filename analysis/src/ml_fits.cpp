@@ -98,6 +98,150 @@ double gevNegativeLogLikelihoodWithGradient(unsigned, const double* theta, doubl
     return sum;
 }
 
+// The negative log-likelihood with its gradient g and Hessian h (row by row) in the
+// same standardised parameters (μ, ln σ, k), for Newton's method from a nearby start.
+// With y(t, k) as above, each value's term ℓ + g(y, k), g = (1 − k)·y + e^(−y), has
+// g_y = (1 − k) − e^(−y), g_yy = e^(−y), g_yk = −1; the derivatives of y in the
+// parameters are y_μ = −1/(uσ), y_ℓ = −t/u, y_μμ = k/(uσ)², y_μℓ = 1/(u²σ),
+// y_ℓℓ = t/u², y_μk = −t/(u²σ), y_ℓk = −t²/u², and y_kk = (t²/u² − 2·y_k)/k, by its
+// series t³·Σ (j + 1)(j + 2)/(j + 3)·(k·t)^j where k·t is small. Returns +infinity where
+// a value lies outside the support.
+double gevNegativeLogLikelihoodWithHessian(const std::vector<double>& z,
+                                           const std::array<double, 3>& theta,
+                                           std::array<double, 3>& g, std::array<double, 9>& h) {
+    const double mu = theta[0], logSigma = theta[1], k = theta[2];
+    const double sigma = std::exp(logSigma);
+    if (!std::isfinite(mu) || !std::isfinite(sigma) || !(sigma > 0) || !(k > -1) ||
+        !std::isfinite(k))
+        return HUGE_VAL;
+    // One division a value: the rest by the reciprocals of σ, k and k².
+    const double invSigma = 1 / sigma, invSigma2 = invSigma * invSigma;
+    const double invK = k == 0 ? 0 : 1 / k, invK2 = invK * invK;
+    double sum = 0;
+    double gMu = 0, gL = 0, gK = 0;
+    double hMuMu = 0, hMuL = 0, hMuK = 0, hLL = 0, hLK = 0, hKK = 0;
+    for (double v : z) {
+        const double t = (v - mu) * invSigma;
+        const double a = k * t;
+        if (!(a < 1)) return HUGE_VAL;
+        const double u = 1 - a;
+        const double logU = std::log1p(-a);
+        const double invU = 1 / u, invU2 = invU * invU;
+        const double y = k == 0 ? t : -logU * invK;
+        const double e = std::exp(-y);
+        if (!std::isfinite(y) || !std::isfinite(e)) return HUGE_VAL;
+        sum += logSigma + (1 - k) * y + e;
+        double yK = 0, yKK = 0;
+        if (std::fabs(a) < 1e-2) {
+            double s1 = 0, s2 = 0, power = 1;
+            for (int j = 0; j < 8; ++j) {
+                s1 += (j + 1.0) / (j + 2.0) * power;
+                s2 += (j + 1.0) * (j + 2.0) / (j + 3.0) * power;
+                power *= a;
+            }
+            yK = t * t * s1;
+            yKK = t * t * t * s2;
+        } else {
+            yK = (a * invU + logU) * invK2;
+            yKK = (t * t * invU2 - 2 * yK) * invK;
+        }
+        const double gy = (1 - k) - e;  // g_y; g_yy = e
+        const double yMu = -invU * invSigma, yL = -t * invU;
+        gMu += gy * yMu;
+        gL += 1 + gy * yL;
+        gK += gy * yK - y;
+        hMuMu += e * yMu * yMu + gy * k * invU2 * invSigma2;
+        hMuL += e * yMu * yL + gy * invU2 * invSigma;
+        hLL += e * yL * yL + gy * t * invU2;
+        hMuK += e * yMu * yK - gy * t * invU2 * invSigma - yMu;
+        hLK += e * yL * yK - gy * t * t * invU2 - yL;
+        hKK += e * yK * yK + gy * yKK - 2 * yK;
+    }
+    if (!std::isfinite(sum)) return HUGE_VAL;
+    g = {gMu, gL, gK};
+    h = {hMuMu, hMuL, hMuK, hMuL, hLL, hLK, hMuK, hLK, hKK};
+    return sum;
+}
+
+// The Newton step −H⁻¹·g by the Cholesky factors of H; false where H is not positive
+// definite (no minimum nearby in the quadratic model) or the step is not finite.
+bool newtonStep(const std::array<double, 9>& h, const std::array<double, 3>& g,
+                std::array<double, 3>& step) {
+    const double l00sq = h[0];
+    if (!(l00sq > 0)) return false;
+    const double l00 = std::sqrt(l00sq);
+    const double l10 = h[3] / l00, l20 = h[6] / l00;
+    const double l11sq = h[4] - l10 * l10;
+    if (!(l11sq > 0)) return false;
+    const double l11 = std::sqrt(l11sq);
+    const double l21 = (h[7] - l20 * l10) / l11;
+    const double l22sq = h[8] - l20 * l20 - l21 * l21;
+    if (!(l22sq > 0)) return false;
+    const double l22 = std::sqrt(l22sq);
+    // L·w = −g, then Lᵀ·step = w.
+    const double w0 = -g[0] / l00;
+    const double w1 = (-g[1] - l10 * w0) / l11;
+    const double w2 = (-g[2] - l20 * w0 - l21 * w1) / l22;
+    step[2] = w2 / l22;
+    step[1] = (w1 - l21 * step[2]) / l11;
+    step[0] = (w0 - l10 * step[1] - l20 * step[2]) / l00;
+    return std::isfinite(step[0]) && std::isfinite(step[1]) && std::isfinite(step[2]);
+}
+
+// Newton's method on the GEV likelihood from theta, each step halved until the
+// likelihood does not fall and the point stays in the support and inside the bounds;
+// true, with theta and best at the optimum, once the step to take is shorter than
+// kLastStep in every parameter: the convergence being quadratic, the point after it lies
+// within some kLastStep² of the optimum, and that step is taken without a further
+// evaluation (best from the quadratic model, f + ½·g·step). False where the Hessian is
+// not positive definite, a step cannot be taken or the steps do not settle: the caller
+// then searches as before.
+bool gevNewton(const std::vector<double>& z, const std::array<double, 3>& lower,
+               const std::array<double, 3>& upper, std::array<double, 3>& theta, double& best) {
+    constexpr int kMaxSteps = 30;
+    constexpr double kLastStep = 1e-6;
+    std::array<double, 3> g{}, step{};
+    std::array<double, 9> h{};
+    double f = gevNegativeLogLikelihoodWithHessian(z, theta, g, h);
+    if (!std::isfinite(f)) return false;
+    for (int iteration = 0; iteration < kMaxSteps; ++iteration) {
+        if (!newtonStep(h, g, step)) return false;
+        const double longest =
+            std::max({std::fabs(step[0]), std::fabs(step[1]), std::fabs(step[2])});
+        if (longest < kLastStep) {
+            for (int i = 0; i < 3; ++i) {
+                theta[i] += step[i];
+                if (!(theta[i] > lower[i] && theta[i] < upper[i])) return false;
+            }
+            best = f + 0.5 * (g[0] * step[0] + g[1] * step[1] + g[2] * step[2]);
+            return true;
+        }
+        bool taken = false;
+        double factor = 1;
+        for (int halving = 0; halving < 20 && !taken; ++halving, factor /= 2) {
+            std::array<double, 3> next{};
+            bool inside = true;
+            for (int i = 0; i < 3; ++i) {
+                next[i] = theta[i] + factor * step[i];
+                inside = inside && next[i] > lower[i] && next[i] < upper[i];
+            }
+            if (!inside) continue;
+            std::array<double, 3> gNext{};
+            std::array<double, 9> hNext{};
+            const double fNext = gevNegativeLogLikelihoodWithHessian(z, next, gNext, hNext);
+            // Near the optimum a step's change of the likelihood is below its rounding.
+            if (!(fNext <= f + 1e-13 * std::fabs(f))) continue;
+            theta = next;
+            f = fNext;
+            g = gNext;
+            h = hNext;
+            taken = true;
+        }
+        if (!taken) return false;
+    }
+    return false;
+}
+
 struct OptDeleter {
     void operator()(nlopt_opt o) const { nlopt_destroy(o); }
 };
@@ -158,15 +302,20 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
             if (theta[i] - lower[i] < kAtBound || upper[i] - theta[i] < kAtBound) return true;
         return false;
     };
-    // From a nearby start, on a record of kShortRecord values or more, L-BFGS with the
-    // likelihood's gradient, where it converges inside the bounds, to 1e-7 in the
-    // standardised parameters: far below a replicate's sampling error. A shorter
+    // From a nearby start, on a record of kShortRecord values or more, Newton's method
+    // with the likelihood's Hessian (some five evaluations), else L-BFGS with its
+    // gradient, where it converges inside the bounds, to 1e-7 in the standardised
+    // parameters: far below a replicate's sampling error. A shorter
     // record's likelihood can have several maxima, one of them at the support's edge,
     // and a replicate's optimum lies far from the data's: there, and where L-BFGS
     // stops at a bound, BOBYQA alone, as far (or to 1e-12 of the likelihood); the full
     // search where that fails too.
     bool searched = false;
     if (nearby && values.size() >= static_cast<std::size_t>(kShortRecord)) {
+        searched = gevNewton(problem.z, lower, upper, theta, best) && !atBound();
+        if (!searched) theta = first;
+    }
+    if (nearby && !searched && values.size() >= static_cast<std::size_t>(kShortRecord)) {
         const nlopt_result r = search(NLOPT_LD_LBFGS, {0.02, 0.02, 0.02}, best, 1e-7, 0);
         searched = converged(r) && std::isfinite(best) && !atBound();
         if (!searched) theta = first;
@@ -311,7 +460,7 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
     // A = ½Σt²e^(−t), T = Σt and B = ¼Σ(2t² − t³)e^(−t), the slope is −(n·A/H + n − T/2)
     // and its derivative −(n·(B·H + A²)/H² − T/4). Elsewhere the scan and Brent's method.
     struct Profile {
-        double value, slope, curvature;
+        double value, slope, curvature, h;
     };
     auto profileAndSlope = [&](double logAlpha) {
         const double alpha = std::exp(logAlpha);
@@ -327,9 +476,10 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         a /= 2;
         b /= 4;
         return Profile{-(n * std::log(n / h) + n * std::log(alpha / 2) - t - n),
-                       -(n * a / h + n - t / 2), -(n * (b * h + a * a) / (h * h) - t / 4)};
+                       -(n * a / h + n - t / 2), -(n * (b * h + a * a) / (h * h) - t / 4), h};
     };
     double logAlpha = kNaN;
+    double h = kNaN;  // Σ(1 + t)e^(−t) at the optimum, where the search gives it
     if (nearby) {
         const double low = centre - 1, high = centre + 1;
         const Profile atLow = profileAndSlope(low);
@@ -342,8 +492,11 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
                     return std::make_pair(p.slope, p.curvature);
                 },
                 centre, low, high);
-            const double at = profileAndSlope(root).value;
-            if (at < atLow.value && at < atHigh.value) logAlpha = root;
+            const Profile at = profileAndSlope(root);
+            if (at.value < atLow.value && at.value < atHigh.value) {
+                logAlpha = root;
+                h = at.h;
+            }
         }
     }
     if (std::isnan(logAlpha)) {
@@ -357,10 +510,12 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         logAlpha = found.first;
     }
     const double alpha = std::exp(logAlpha);
-    double h = 0;
-    for (double x : values) {
-        const double ti = std::sqrt(alpha * x);
-        h += (1 + ti) * std::exp(-ti);
+    if (std::isnan(h)) {
+        h = 0;
+        for (double x : values) {
+            const double ti = std::sqrt(alpha * x);
+            h += (1 + ti) * std::exp(-ti);
+        }
     }
     const auto d = SqrtEtPublishedDistribution::make(n / h, alpha);
     if (!d) return unavailable(Reason::ParametersNotFinite);

@@ -78,8 +78,8 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                     for (int i = 0; i < n; ++i)
                         ASSERT_TRUE(close(values[i], entry.quantile(p, u[i]), tolerance))
                             << at << " draw " << i;
-                    const auto exactFit = entry.refit ? entry.refit(sampleOf(values), p)
-                                                      : entry.fit(sampleOf(values));
+                    const auto exactFit =
+                        entry.refit ? entry.refit(values, p) : entry.fit(sampleOf(values));
                     const auto fastFit = quick.refit(values);
                     ASSERT_EQ(fastFit.ok(), exactFit.ok()) << at;
                     if (!fastFit) continue;
@@ -90,6 +90,36 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                     compareStatistics(q, values, at);
                 }
             }
+        }
+    }
+}
+
+// The replicates' Pearson III tails against the program's own, each relative to itself
+// in its own tail, over skews of both signs from near the normal's (a large gamma shape)
+// to 6 (a shape below 1), at frequency factors from the far lower tail to the far upper
+// one, the support's edge and points outside it included.
+TEST(CatalogueReplicates, Pearson3TailsAgreeWithTheProgramsOwn) {
+    auto relativelyClose = [](double a, double b) {
+        return a == b || std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+    };
+    for (double skew : {0.1, 0.142, 0.15, 0.3, 0.7, 1.14, 2.0, 3.5, 6.0, -0.2, -1.14, -3.0, 1e-9}) {
+        const detail::Pearson3 exact(skew);
+        const detail::Pearson3Tails quick(skew);
+        std::vector<double> factors;
+        for (double p :
+             {1e-300, 1e-100, 1e-15, 1e-6, 0.01, 0.2, 0.5, 0.8, 0.99, 1 - 1e-6, 1 - 1e-13})
+            factors.push_back(exact.quantile(p));
+        const double edge = -2 / skew;  // the support's bound
+        for (double shift : {-1e-3, 0.0, 1e-12, 1e-3})
+            factors.push_back(edge + (skew > 0 ? shift : -shift));
+        for (double k : factors) {
+            double f = 0, s = 0, fExact = 0, sExact = 0;
+            quick(k, f, s);
+            exact.cdfAndSurvival(k, fExact, sExact);
+            const std::string at = "skew " + std::to_string(skew) + " factor " + std::to_string(k);
+            EXPECT_TRUE(relativelyClose(f, fExact)) << at << " F " << f << " against " << fExact;
+            EXPECT_TRUE(relativelyClose(s, sExact))
+                << at << " 1 - F " << s << " against " << sExact;
         }
     }
 }

@@ -58,8 +58,9 @@ struct CatalogueEntry {
                                                     const std::vector<double>& values);
     // For a maximum-likelihood entry, the estimate searched from given parameters (a
     // bootstrap replicate's from the data's own fit, near its optimum); nullptr for the
-    // others, whose estimate needs no start.
-    Result<CatalogueFit, FitUnavailable> (*refit)(const Sample& sample,
+    // others, whose estimate needs no start. It reads the values alone (a likelihood
+    // needs none of a sample's sums).
+    Result<CatalogueFit, FitUnavailable> (*refit)(const std::vector<double>& values,
                                                   const Parameters& start) = nullptr;
 };
 
