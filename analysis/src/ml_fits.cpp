@@ -270,8 +270,6 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     const std::array<double, 3> lower = {-kLocationBound, -kLogScaleBound, -kGevMlShapeBound};
     const std::array<double, 3> upper = {kLocationBound, kLogScaleBound, kGevMlShapeBound};
     std::array<double, 3> theta = {0, 0, std::clamp(start.shape(), lower[2], upper[2])};
-    // A start whose support leaves out an observation: from the Gumbel limit instead.
-    if (!std::isfinite(gevNegativeLogLikelihood(3, theta.data(), nullptr, &problem))) theta[2] = 0;
 
     // BOBYQA's quadratic models reach a smooth optimum in few steps but can stall where
     // the support's edge cuts the likelihood off; Subplex, started from BOBYQA's point
@@ -296,11 +294,17 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
         return nlopt_optimize(opt.get(), theta.data(), &best);
     };
     double best = HUGE_VAL;
-    const std::array<double, 3> first = theta;
+    std::array<double, 3> first = theta;
     auto atBound = [&] {
         for (int i = 0; i < 3; ++i)
             if (theta[i] - lower[i] < kAtBound || upper[i] - theta[i] < kAtBound) return true;
         return false;
+    };
+    const bool newtonFirst = nearby && values.size() >= static_cast<std::size_t>(kShortRecord);
+    auto newton = [&] {
+        const bool found = gevNewton(problem.z, lower, upper, theta, best) && !atBound();
+        if (!found) theta = first;
+        return found;
     };
     // From a nearby start, on a record of kShortRecord values or more, Newton's method
     // with the likelihood's Hessian (some five evaluations), else L-BFGS with its
@@ -310,12 +314,16 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     // and a replicate's optimum lies far from the data's: there, and where L-BFGS
     // stops at a bound, BOBYQA alone, as far (or to 1e-12 of the likelihood); the full
     // search where that fails too.
-    bool searched = false;
-    if (nearby && values.size() >= static_cast<std::size_t>(kShortRecord)) {
-        searched = gevNewton(problem.z, lower, upper, theta, best) && !atBound();
-        if (!searched) theta = first;
+    // A start whose support leaves out an observation goes from the Gumbel limit
+    // instead; Newton's method, whose first evaluation is at the start, has then not
+    // found the optimum, and the start is checked only after it.
+    bool searched = newtonFirst && newton();
+    if (!searched && !std::isfinite(gevNegativeLogLikelihood(3, theta.data(), nullptr, &problem))) {
+        theta[2] = 0;
+        first = theta;
+        searched = newtonFirst && newton();
     }
-    if (nearby && !searched && values.size() >= static_cast<std::size_t>(kShortRecord)) {
+    if (!searched && newtonFirst) {
         const nlopt_result r = search(NLOPT_LD_LBFGS, {0.02, 0.02, 0.02}, best, 1e-7, 0);
         searched = converged(r) && std::isfinite(best) && !atBound();
         if (!searched) theta = first;
@@ -408,6 +416,9 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
     weighted(a, sumE);
     const auto d = GumbelDistribution::make(low - a * std::log(sumE / n), a);
     if (!d) return unavailable(Reason::ParametersNotFinite);
+    // A replicate needs only the parameters; its likelihood is finite at them (every
+    // e^(−z) is at most n where Σe^(−z) = n).
+    if (nearby) return MlFit<GumbelDistribution>{*d, kNaN, {}};
     const auto l = logLikelihood(*d, values);
     if (!l) return l.error();
     return MlFit<GumbelDistribution>{*d, l.value(), {}};
@@ -519,6 +530,9 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
     }
     const auto d = SqrtEtPublishedDistribution::make(n / h, alpha);
     if (!d) return unavailable(Reason::ParametersNotFinite);
+    // A replicate needs only the parameters; with positive values and finite κ and α
+    // every term of the likelihood is finite.
+    if (nearby) return MlFit<SqrtEtPublishedDistribution>{*d, kNaN, {}};
     const auto l = logLikelihood(*d, values);
     if (!l) return l.error();
     return MlFit<SqrtEtPublishedDistribution>{*d, l.value(), {}};
