@@ -242,6 +242,25 @@ bool gevNewton(const std::vector<double>& z, const std::array<double, 3>& lower,
     return false;
 }
 
+// Newton's method on f (value and slope at x) from x inside (low, high): true, with x
+// the last point evaluated and step the step from it, once that step is shorter than
+// tolerance: the convergence being quadratic, x + step lies within some tolerance² of
+// the root, and is taken without a further evaluation. False where the slope is not
+// positive, a step leaves the interval or the steps do not settle.
+template <typename F>
+bool newtonToLastStep(F f, double& x, double low, double high, double tolerance, double& step) {
+    for (int iteration = 0; iteration < 40; ++iteration) {
+        const auto [value, slope] = f(x);
+        step = -value / slope;
+        if (!(slope > 0) || !std::isfinite(step)) return false;
+        const double next = x + step;
+        if (!(next > low && next < high)) return false;
+        if (std::fabs(step) < tolerance) return true;
+        x = next;
+    }
+    return false;
+}
+
 struct OptDeleter {
     void operator()(nlopt_opt o) const { nlopt_destroy(o); }
 };
@@ -386,8 +405,10 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
     if (!(score(span * 1e-6) < 0) || !(score(span * 10) > 0))
         return unavailable(Reason::NoConvergence);
     double a = 0;
+    double logSumE = kNaN;  // ln Σe^(−x/α) at the root, where the search gives it
     if (nearby) {
         // The score and its derivative 1 + (Σx²e/Σe − (Σxe/Σe)²)/α², x from the smallest.
+        double lastSumE = 0, lastMean = 0;
         auto scoreAndSlope = [&](double alpha) {
             double sumE = 0, sumXE = 0, sumXXE = 0;
             for (double x : values) {
@@ -398,12 +419,20 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
                 sumXXE += d * d * e;
             }
             const double m = sumXE / sumE;
+            lastSumE = sumE;
+            lastMean = m;
             return std::make_pair(alpha - mean + m + low,
                                   1 + (sumXXE / sumE - m * m) / (alpha * alpha));
         };
-        a = detail::newtonInBracket(scoreAndSlope,
-                                    std::clamp(start.scale(), span * 1e-6, span * 10), span * 1e-6,
-                                    span * 10);
+        const double guess = std::clamp(start.scale(), span * 1e-6, span * 10);
+        double x = guess, step = 0;
+        if (newtonToLastStep(scoreAndSlope, x, span * 1e-6, span * 10, span * 1e-9, step)) {
+            // d ln Σe^(−x/α)/dα = (Σxe/Σe)/α², to first order over the last step.
+            a = x + step;
+            logSumE = std::log(lastSumE) + step * lastMean / (x * x);
+        } else {
+            a = detail::newtonInBracket(scoreAndSlope, guess, span * 1e-6, span * 10);
+        }
     } else {
         std::uintmax_t iterations = 200;
         const auto root = boost::math::tools::toms748_solve(
@@ -412,9 +441,15 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
         if (iterations >= 200) return unavailable(Reason::NoConvergence);
         a = (root.first + root.second) / 2;
     }
-    double sumE = 0;
-    weighted(a, sumE);
-    const auto d = GumbelDistribution::make(low - a * std::log(sumE / n), a);
+    double location = 0;
+    if (std::isnan(logSumE)) {
+        double sumE = 0;
+        weighted(a, sumE);
+        location = low - a * std::log(sumE / n);
+    } else {
+        location = low - a * (logSumE - std::log(n));
+    }
+    const auto d = GumbelDistribution::make(location, a);
     if (!d) return unavailable(Reason::ParametersNotFinite);
     // A replicate needs only the parameters; its likelihood is finite at them (every
     // e^(−z) is at most n where Σe^(−z) = n).
@@ -471,7 +506,7 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
     // A = ½Σt²e^(−t), T = Σt and B = ¼Σ(2t² − t³)e^(−t), the slope is −(n·A/H + n − T/2)
     // and its derivative −(n·(B·H + A²)/H² − T/4). Elsewhere the scan and Brent's method.
     struct Profile {
-        double value, slope, curvature, h;
+        double value, slope, curvature, h, a;
     };
     auto profileAndSlope = [&](double logAlpha) {
         const double alpha = std::exp(logAlpha);
@@ -487,7 +522,7 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         a /= 2;
         b /= 4;
         return Profile{-(n * std::log(n / h) + n * std::log(alpha / 2) - t - n),
-                       -(n * a / h + n - t / 2), -(n * (b * h + a * a) / (h * h) - t / 4), h};
+                       -(n * a / h + n - t / 2), -(n * (b * h + a * a) / (h * h) - t / 4), h, a};
     };
     double logAlpha = kNaN;
     double h = kNaN;  // Σ(1 + t)e^(−t) at the optimum, where the search gives it
@@ -497,13 +532,26 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         const Profile atHigh = profileAndSlope(high);
         if (atLow.slope < 0 && atHigh.slope > 0 && std::isfinite(atLow.value) &&
             std::isfinite(atHigh.value)) {
-            const double root = detail::newtonInBracket(
-                [&](double l) {
-                    const Profile p = profileAndSlope(l);
-                    return std::make_pair(p.slope, p.curvature);
-                },
-                centre, low, high);
-            const Profile at = profileAndSlope(root);
+            Profile last{};
+            auto slopeAndCurvature = [&](double l) {
+                last = profileAndSlope(l);
+                return std::make_pair(last.slope, last.curvature);
+            };
+            double x = centre, step = 0;
+            double root = kNaN;
+            Profile at{};
+            if (newtonToLastStep(slopeAndCurvature, x, low, high, 1e-8, step)) {
+                // dH/dλ = −A, to first order over the last step; the profile's value
+                // at the root differs from the last point's by some curvature·step²,
+                // below its rounding.
+                root = x + step;
+                at = last;
+                at.h = last.h - step * last.a;
+            }
+            if (std::isnan(root)) {
+                root = detail::newtonInBracket(slopeAndCurvature, centre, low, high);
+                at = profileAndSlope(root);
+            }
             if (at.value < atLow.value && at.value < atHigh.value) {
                 logAlpha = root;
                 h = at.h;
