@@ -59,6 +59,46 @@ CatalogueStatistics fromTails(const std::vector<double>& sorted, Tails tails) {
     return st;
 }
 
+// What a family's tails give at a value: each tail as its probability, whose logarithm
+// A² takes from running products, or as its logarithm where that is a step of the CDF.
+enum class TailForm { Probability, Logarithm };
+
+// KS D and A² as fromTails does, each tail in its form: tails(x, f, lower, upper), lower
+// ln F or F and upper ln(1 − F) or 1 − F. With the weights 2i + 1 and 2(n − i) − 1,
+// Σ(2i + 1)·ln Fᵢ = (2n + 1)·Σ ln Fᵢ − 2·Σ(n − i)·ln Fᵢ and
+// Σ(2(n − i) − 1)·ln Sᵢ = 2·Σ(n − i)·ln Sᵢ − Σ ln Sᵢ.
+template <TailForm Lower, TailForm Upper, typename Tails>
+CatalogueStatistics fromTailForms(const std::vector<double>& sorted, Tails tails) {
+    const int n = static_cast<int>(sorted.size());
+    const double nn = n;
+    CatalogueStatistics st;
+    double lowerSum = 0, upperSum = 0;  // the weighted sums of the logarithms given
+    LogProducts lowerProducts, upperProducts;
+    for (int i = 0; i < n; ++i) {
+        double f = 0, lower = 0, upper = 0;
+        tails(sorted[i], f, lower, upper);
+        st.ks = std::max({st.ks, (i + 1) / nn - f, f - i / nn});
+        if constexpr (Lower == TailForm::Logarithm)
+            lowerSum += (2 * i + 1) * lower;
+        else
+            lowerProducts.add(lower);
+        if constexpr (Upper == TailForm::Logarithm)
+            upperSum += (2 * (n - i) - 1) * upper;
+        else
+            upperProducts.add(upper);
+    }
+    if constexpr (Lower == TailForm::Probability)
+        lowerSum = (2 * nn + 1) * lowerProducts.sum() - 2 * lowerProducts.weightedSum();
+    if constexpr (Upper == TailForm::Probability)
+        upperSum = 2 * upperProducts.weightedSum() - upperProducts.sum();
+    st.ad = -nn - (lowerSum + upperSum) / nn;
+    if (std::isnan(st.ad)) st.ad = kInf;
+    return st;
+}
+
+constexpr TailForm kProbability = TailForm::Probability;
+constexpr TailForm kLogarithm = TailForm::Logarithm;
+
 // The quantiles ξ + α·g(w, k) of a family in Hosking's form at its variables w.
 void hoskingQuantiles(const Parameters& p, const std::vector<double>& w, std::vector<double>& out) {
     out.resize(w.size());
@@ -354,16 +394,17 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
         case Family::Gev:
         case Family::Ev1: {
             const bool ev1 = family_ == Family::Ev1;
-            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
-                // F = e^(−e), e = e^(−y); 1 − F = −expm1(−e) keeps its digits in both
-                // tails, and F from it its absolute ones (ln F is −e itself).
-                const double y = ev1 ? (x - xi) / alpha : hoskingY((x - xi) / alpha, k);
-                const double e = std::exp(-y);
-                const double em = std::expm1(-e);
-                f = 1 + em;
-                logF = -e;
-                logS = std::log(-em);
-            });
+            st = fromTailForms<kLogarithm, kProbability>(
+                sorted, [&](double x, double& f, double& logF, double& s) {
+                    // F = e^(−e), e = e^(−y); 1 − F = −expm1(−e) keeps its digits in both
+                    // tails, and F from it its absolute ones (ln F is −e itself).
+                    const double y = ev1 ? (x - xi) / alpha : hoskingY((x - xi) / alpha, k);
+                    const double e = std::exp(-y);
+                    const double em = std::expm1(-e);
+                    f = 1 + em;
+                    logF = -e;
+                    s = -em;
+                });
             if (ev1) {
                 scores.resize(sorted.size());
                 for (std::size_t i = 0; i < sorted.size(); ++i)
@@ -374,69 +415,63 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
             break;
         }
         case Family::Glo:
-            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
-                const double y = hoskingY((x - xi) / alpha, k);
-                const double e = std::exp(-y);
-                // 1 − F = e/(1 + e): ln(1 − F) = ln F − y, where e is finite (beyond,
-                // 1 − F rounds to 1).
-                f = 1 / (1 + e);
-                logF = -std::log1p(e);
-                logS = std::isfinite(e) ? logF - y : 0;
-            });
+            st = fromTailForms<kProbability, kProbability>(
+                sorted, [&](double x, double& f, double& lower, double& s) {
+                    const double y = hoskingY((x - xi) / alpha, k);
+                    const double e = std::exp(-y);
+                    // 1 − F = e/(1 + e) = e·F where e is finite (beyond, F is 0).
+                    f = 1 / (1 + e);
+                    lower = f;
+                    s = std::isfinite(e) ? e * f : 1;
+                });
             hoskingQuantiles(q, plotting.logistic, scores);
             break;
         case Family::Gno:
-            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
-                const double y = hoskingY((x - xi) / alpha, k);
-                if (std::isinf(y)) {
-                    f = y > 0 ? 1 : 0;
-                    logF = y > 0 ? 0 : -kInf;
-                    logS = y > 0 ? -kInf : 0;
-                    return;
-                }
-                // The smaller tail from the normal CDF, the other as its complement.
-                if (y < 0) {
-                    f = boost::math::cdf(Normal(), y);
-                    logF = std::log(f);
-                    logS = std::log1p(-f);
-                } else {
-                    const double s = boost::math::cdf(boost::math::complement(Normal(), y));
-                    f = 1 - s;
-                    logF = std::log1p(-s);
-                    logS = std::log(s);
-                }
-            });
+            st = fromTailForms<kProbability, kProbability>(
+                sorted, [&](double x, double& f, double& lower, double& s) {
+                    const double y = hoskingY((x - xi) / alpha, k);
+                    if (std::isinf(y)) {
+                        f = y > 0 ? 1 : 0;
+                        s = 1 - f;
+                    } else if (y < 0) {
+                        // The smaller tail from the normal CDF, the other as its complement.
+                        f = boost::math::cdf(Normal(), y);
+                        s = 1 - f;
+                    } else {
+                        s = boost::math::cdf(boost::math::complement(Normal(), y));
+                        f = 1 - s;
+                    }
+                    lower = f;
+                });
             hoskingQuantiles(q, plotting.normal, scores);
             break;
         case Family::Gpa:
-            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
-                if (x < xi) {
-                    f = 0;
-                    logF = -kInf;
-                    logS = 0;
-                    return;
-                }
-                const double y = hoskingY((x - xi) / alpha, k);
-                f = -std::expm1(-y);
-                logF = std::log(f);
-                logS = -y;
-            });
+            st = fromTailForms<kProbability, kLogarithm>(
+                sorted, [&](double x, double& f, double& lower, double& logS) {
+                    if (x < xi) {
+                        f = lower = 0;
+                        logS = 0;
+                        return;
+                    }
+                    const double y = hoskingY((x - xi) / alpha, k);
+                    f = lower = -std::expm1(-y);
+                    logS = -y;
+                });
             hoskingQuantiles(q, plotting.exponential, scores);
             break;
         case Family::Wei: {
             const double delta = k;
-            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
-                if (!(x > xi)) {
-                    f = 0;
-                    logF = -kInf;
-                    logS = 0;
-                    return;
-                }
-                const double power = std::pow((x - xi) / alpha, delta);
-                f = -std::expm1(-power);
-                logF = std::log(f);
-                logS = -power;
-            });
+            st = fromTailForms<kProbability, kLogarithm>(
+                sorted, [&](double x, double& f, double& lower, double& logS) {
+                    if (!(x > xi)) {
+                        f = lower = 0;
+                        logS = 0;
+                        return;
+                    }
+                    const double power = std::pow((x - xi) / alpha, delta);
+                    f = lower = -std::expm1(-power);
+                    logS = -power;
+                });
             scores.resize(sorted.size());
             for (std::size_t i = 0; i < sorted.size(); ++i)
                 scores[i] = xi + alpha * std::pow(plotting.exponential[i], 1 / delta);
@@ -444,32 +479,32 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
         }
         case Family::SqrtEt: {
             const double kappa = q[0];
-            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
-                if (x < 0) {
-                    f = 0;
-                    logF = -kInf;
-                    logS = 0;
-                    return;
-                }
-                // −ln F = κ(1 + t)e^(−t), t = √(αx).
-                const double t = std::sqrt(alpha * x);
-                const double m = kappa * (1 + t) * std::exp(-t);
-                const double em = std::expm1(-m);
-                f = 1 + em;
-                logF = -m;
-                logS = std::log(-em);
-            });
+            st = fromTailForms<kLogarithm, kProbability>(
+                sorted, [&](double x, double& f, double& logF, double& s) {
+                    if (x < 0) {
+                        f = 0;
+                        logF = -kInf;
+                        s = 1;
+                        return;
+                    }
+                    // −ln F = κ(1 + t)e^(−t), t = √(αx).
+                    const double t = std::sqrt(alpha * x);
+                    const double m = kappa * (1 + t) * std::exp(-t);
+                    const double em = std::expm1(-m);
+                    f = 1 + em;
+                    logF = -m;
+                    s = -em;
+                });
             sqrtEtQuantiles(*sqrtEtRoot_, q, plotting.gumbel, scores);
             break;
         }
         case Family::Pe3: {
             const Pearson3Tails p3(k);
-            st = fromTails(sorted, [&](double x, double& f, double& logF, double& logS) {
-                double s = 0;
-                p3((x - xi) / alpha, f, s);
-                logF = std::log(f);
-                logS = std::log(s);
-            });
+            st = fromTailForms<kProbability, kProbability>(
+                sorted, [&](double x, double& f, double& lower, double& s) {
+                    p3((x - xi) / alpha, f, s);
+                    lower = f;
+                });
             if (inTables(k)) {
                 pe3Scores_->factors(k, scores);
                 for (double& score : scores) score = xi + alpha * score;

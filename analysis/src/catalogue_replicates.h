@@ -10,11 +10,14 @@
 // table of its frequency factor by normal score and takes its probability-plot
 // scores from a table of frequency factors by skew (both within 1e-7 of the exact
 // factors); the published SQRT-ET form's through a table of its root by level (within
-// 1e-9). The fit statistics come from each family's CDF and the logarithms of both
-// tails computed together in closed form. Entries with no family here go through
+// 1e-9). The fit statistics come from each family's CDF and both tails computed together
+// in closed form, A²'s sums of their logarithms from running products (LogProducts) where
+// the logarithm is not itself a step of the CDF. Entries with no family here go through
 // their own quantile, CDF and survival functions.
 #pragma once
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +42,55 @@ CatalogueStatistics exactStatistics(const CatalogueEntry& entry, const Parameter
                                     const std::vector<double>& sorted,
                                     const std::vector<double>& probabilities,
                                     std::vector<double>& scores);
+
+// Σ ln xᵢ and Σ (n − i)·ln xᵢ over x₀ … x_{n−1} in [0, 1] added in order, with two
+// logarithms at the end in place of one a value: the running products Pᵢ = x₀⋯xᵢ and
+// Q = P₀⋯P_{n−1} (ln Q is the weighted sum), each held as a factor in [2⁻⁵⁰⁰, 1] and a
+// power of two. A 0 makes both sums −infinity and a not-a-number both not-a-number.
+class LogProducts {
+public:
+    void add(double x) {
+        if (!(x > 0)) {
+            if (x == 0)
+                zero_ = true;
+            else
+                nan_ = true;
+            return;
+        }
+        while (x < kSmall) {  // exact: a scaling by a power of two
+            x *= kLarge;
+            logP2_ -= kShift;
+        }
+        p_ *= x;
+        if (p_ < kSmall) {
+            p_ *= kLarge;
+            logP2_ -= kShift;
+        }
+        q_ *= p_;
+        logQ2_ += logP2_;
+        if (q_ < kSmall) {
+            q_ *= kLarge;
+            logQ2_ -= kShift;
+        }
+    }
+    // Σ ln xᵢ.
+    double sum() const { return finished(p_, logP2_); }
+    // Σ (n − i)·ln xᵢ.
+    double weightedSum() const { return finished(q_, logQ2_); }
+
+private:
+    static constexpr int kShift = 500;
+    static constexpr double kSmall = 0x1p-500;
+    static constexpr double kLarge = 0x1p+500;
+    double finished(double factor, long long log2) const {
+        if (nan_) return std::numeric_limits<double>::quiet_NaN();
+        if (zero_) return -std::numeric_limits<double>::infinity();
+        return std::log(factor) + static_cast<double>(log2) * 0.69314718055994530942;
+    }
+    double p_ = 1, q_ = 1;
+    long long logP2_ = 0, logQ2_ = 0;
+    bool zero_ = false, nan_ = false;
+};
 
 // The variables that the families are transforms of, at a set of probabilities p in
 // (0, 1); only those asked for are filled.

@@ -242,6 +242,25 @@ bool gevNewton(const std::vector<double>& z, const std::array<double, 3>& lower,
     return false;
 }
 
+// Newton's method on f (value and slope at x) from x inside (low, high): true, with x
+// the last point evaluated and step the step from it, once that step is shorter than
+// tolerance: the convergence being quadratic, x + step lies within some tolerance² of
+// the root, and is taken without a further evaluation. False where the slope is not
+// positive, a step leaves the interval or the steps do not settle.
+template <typename F>
+bool newtonToLastStep(F f, double& x, double low, double high, double tolerance, double& step) {
+    for (int iteration = 0; iteration < 40; ++iteration) {
+        const auto [value, slope] = f(x);
+        step = -value / slope;
+        if (!(slope > 0) || !std::isfinite(step)) return false;
+        const double next = x + step;
+        if (!(next > low && next < high)) return false;
+        if (std::fabs(step) < tolerance) return true;
+        x = next;
+    }
+    return false;
+}
+
 struct OptDeleter {
     void operator()(nlopt_opt o) const { nlopt_destroy(o); }
 };
@@ -270,8 +289,6 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     const std::array<double, 3> lower = {-kLocationBound, -kLogScaleBound, -kGevMlShapeBound};
     const std::array<double, 3> upper = {kLocationBound, kLogScaleBound, kGevMlShapeBound};
     std::array<double, 3> theta = {0, 0, std::clamp(start.shape(), lower[2], upper[2])};
-    // A start whose support leaves out an observation: from the Gumbel limit instead.
-    if (!std::isfinite(gevNegativeLogLikelihood(3, theta.data(), nullptr, &problem))) theta[2] = 0;
 
     // BOBYQA's quadratic models reach a smooth optimum in few steps but can stall where
     // the support's edge cuts the likelihood off; Subplex, started from BOBYQA's point
@@ -296,11 +313,17 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
         return nlopt_optimize(opt.get(), theta.data(), &best);
     };
     double best = HUGE_VAL;
-    const std::array<double, 3> first = theta;
+    std::array<double, 3> first = theta;
     auto atBound = [&] {
         for (int i = 0; i < 3; ++i)
             if (theta[i] - lower[i] < kAtBound || upper[i] - theta[i] < kAtBound) return true;
         return false;
+    };
+    const bool newtonFirst = nearby && values.size() >= static_cast<std::size_t>(kShortRecord);
+    auto newton = [&] {
+        const bool found = gevNewton(problem.z, lower, upper, theta, best) && !atBound();
+        if (!found) theta = first;
+        return found;
     };
     // From a nearby start, on a record of kShortRecord values or more, Newton's method
     // with the likelihood's Hessian (some five evaluations), else L-BFGS with its
@@ -310,12 +333,16 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     // and a replicate's optimum lies far from the data's: there, and where L-BFGS
     // stops at a bound, BOBYQA alone, as far (or to 1e-12 of the likelihood); the full
     // search where that fails too.
-    bool searched = false;
-    if (nearby && values.size() >= static_cast<std::size_t>(kShortRecord)) {
-        searched = gevNewton(problem.z, lower, upper, theta, best) && !atBound();
-        if (!searched) theta = first;
+    // A start whose support leaves out an observation goes from the Gumbel limit
+    // instead; Newton's method, whose first evaluation is at the start, has then not
+    // found the optimum, and the start is checked only after it.
+    bool searched = newtonFirst && newton();
+    if (!searched && !std::isfinite(gevNegativeLogLikelihood(3, theta.data(), nullptr, &problem))) {
+        theta[2] = 0;
+        first = theta;
+        searched = newtonFirst && newton();
     }
-    if (nearby && !searched && values.size() >= static_cast<std::size_t>(kShortRecord)) {
+    if (!searched && newtonFirst) {
         const nlopt_result r = search(NLOPT_LD_LBFGS, {0.02, 0.02, 0.02}, best, 1e-7, 0);
         searched = converged(r) && std::isfinite(best) && !atBound();
         if (!searched) theta = first;
@@ -378,8 +405,10 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
     if (!(score(span * 1e-6) < 0) || !(score(span * 10) > 0))
         return unavailable(Reason::NoConvergence);
     double a = 0;
+    double logSumE = kNaN;  // ln Σe^(−x/α) at the root, where the search gives it
     if (nearby) {
         // The score and its derivative 1 + (Σx²e/Σe − (Σxe/Σe)²)/α², x from the smallest.
+        double lastSumE = 0, lastMean = 0;
         auto scoreAndSlope = [&](double alpha) {
             double sumE = 0, sumXE = 0, sumXXE = 0;
             for (double x : values) {
@@ -390,12 +419,20 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
                 sumXXE += d * d * e;
             }
             const double m = sumXE / sumE;
+            lastSumE = sumE;
+            lastMean = m;
             return std::make_pair(alpha - mean + m + low,
                                   1 + (sumXXE / sumE - m * m) / (alpha * alpha));
         };
-        a = detail::newtonInBracket(scoreAndSlope,
-                                    std::clamp(start.scale(), span * 1e-6, span * 10), span * 1e-6,
-                                    span * 10);
+        const double guess = std::clamp(start.scale(), span * 1e-6, span * 10);
+        double x = guess, step = 0;
+        if (newtonToLastStep(scoreAndSlope, x, span * 1e-6, span * 10, span * 1e-9, step)) {
+            // d ln Σe^(−x/α)/dα = (Σxe/Σe)/α², to first order over the last step.
+            a = x + step;
+            logSumE = std::log(lastSumE) + step * lastMean / (x * x);
+        } else {
+            a = detail::newtonInBracket(scoreAndSlope, guess, span * 1e-6, span * 10);
+        }
     } else {
         std::uintmax_t iterations = 200;
         const auto root = boost::math::tools::toms748_solve(
@@ -404,10 +441,19 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
         if (iterations >= 200) return unavailable(Reason::NoConvergence);
         a = (root.first + root.second) / 2;
     }
-    double sumE = 0;
-    weighted(a, sumE);
-    const auto d = GumbelDistribution::make(low - a * std::log(sumE / n), a);
+    double location = 0;
+    if (std::isnan(logSumE)) {
+        double sumE = 0;
+        weighted(a, sumE);
+        location = low - a * std::log(sumE / n);
+    } else {
+        location = low - a * (logSumE - std::log(n));
+    }
+    const auto d = GumbelDistribution::make(location, a);
     if (!d) return unavailable(Reason::ParametersNotFinite);
+    // A replicate needs only the parameters; its likelihood is finite at them (every
+    // e^(−z) is at most n where Σe^(−z) = n).
+    if (nearby) return MlFit<GumbelDistribution>{*d, kNaN, {}};
     const auto l = logLikelihood(*d, values);
     if (!l) return l.error();
     return MlFit<GumbelDistribution>{*d, l.value(), {}};
@@ -460,7 +506,7 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
     // A = ½Σt²e^(−t), T = Σt and B = ¼Σ(2t² − t³)e^(−t), the slope is −(n·A/H + n − T/2)
     // and its derivative −(n·(B·H + A²)/H² − T/4). Elsewhere the scan and Brent's method.
     struct Profile {
-        double value, slope, curvature, h;
+        double value, slope, curvature, h, a;
     };
     auto profileAndSlope = [&](double logAlpha) {
         const double alpha = std::exp(logAlpha);
@@ -476,7 +522,7 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         a /= 2;
         b /= 4;
         return Profile{-(n * std::log(n / h) + n * std::log(alpha / 2) - t - n),
-                       -(n * a / h + n - t / 2), -(n * (b * h + a * a) / (h * h) - t / 4), h};
+                       -(n * a / h + n - t / 2), -(n * (b * h + a * a) / (h * h) - t / 4), h, a};
     };
     double logAlpha = kNaN;
     double h = kNaN;  // Σ(1 + t)e^(−t) at the optimum, where the search gives it
@@ -486,13 +532,26 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
         const Profile atHigh = profileAndSlope(high);
         if (atLow.slope < 0 && atHigh.slope > 0 && std::isfinite(atLow.value) &&
             std::isfinite(atHigh.value)) {
-            const double root = detail::newtonInBracket(
-                [&](double l) {
-                    const Profile p = profileAndSlope(l);
-                    return std::make_pair(p.slope, p.curvature);
-                },
-                centre, low, high);
-            const Profile at = profileAndSlope(root);
+            Profile last{};
+            auto slopeAndCurvature = [&](double l) {
+                last = profileAndSlope(l);
+                return std::make_pair(last.slope, last.curvature);
+            };
+            double x = centre, step = 0;
+            double root = kNaN;
+            Profile at{};
+            if (newtonToLastStep(slopeAndCurvature, x, low, high, 1e-8, step)) {
+                // dH/dλ = −A, to first order over the last step; the profile's value
+                // at the root differs from the last point's by some curvature·step²,
+                // below its rounding.
+                root = x + step;
+                at = last;
+                at.h = last.h - step * last.a;
+            }
+            if (std::isnan(root)) {
+                root = detail::newtonInBracket(slopeAndCurvature, centre, low, high);
+                at = profileAndSlope(root);
+            }
             if (at.value < atLow.value && at.value < atHigh.value) {
                 logAlpha = root;
                 h = at.h;
@@ -519,6 +578,9 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
     }
     const auto d = SqrtEtPublishedDistribution::make(n / h, alpha);
     if (!d) return unavailable(Reason::ParametersNotFinite);
+    // A replicate needs only the parameters; with positive values and finite κ and α
+    // every term of the likelihood is finite.
+    if (nearby) return MlFit<SqrtEtPublishedDistribution>{*d, kNaN, {}};
     const auto l = logLikelihood(*d, values);
     if (!l) return l.error();
     return MlFit<SqrtEtPublishedDistribution>{*d, l.value(), {}};

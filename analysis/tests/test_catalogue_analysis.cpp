@@ -230,10 +230,12 @@ TEST(CatalogueAnalysis, LikelihoodRefitsFromANearbyStartFindTheSameOptimum) {
                     << at;
                 for (int j = 0; j < entry.parameterCount; ++j) {
                     // Location and scale against the scale, shape as it is, SQRT-ET's
-                    // κ and α relative to themselves.
+                    // κ and α relative to themselves; EV1's likelihood equation is solved
+                    // to its last digits by both searches.
                     const bool sqrtEt = std::string(key) == "sqrtet-ml";
                     const double scale = sqrtEt ? std::fabs(b[j]) : j < 2 ? b[1] : 1;
-                    EXPECT_NEAR(a[j], b[j], 1e-5 * scale) << at << " parameter " << j;
+                    const double tolerance = std::string(key) == "ev1-ml" ? 1e-12 : 1e-5;
+                    EXPECT_NEAR(a[j], b[j], tolerance * scale) << at << " parameter " << j;
                 }
             }
         }

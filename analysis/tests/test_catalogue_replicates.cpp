@@ -2,7 +2,9 @@
 // quantile, estimator, CDF and survival, on the examples' fits and on replicates of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -91,6 +93,53 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                 }
             }
         }
+    }
+}
+
+// The running products' sums of logarithms against the logarithms summed one by one,
+// over sequences whose products underflow many times over, with subnormal and tiny
+// values, values near 1, a 0 and a not-a-number.
+TEST(CatalogueReplicates, LogProductsSumTheLogarithmsOfTheirValues) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<double> uniforms(2000), tails(1000), nearOne(300);
+    for (double& x : uniforms) x = uniform(rng);
+    for (double& x : tails) x = std::exp(-700 * uniform(rng));  // down to 1e-304
+    for (double& x : nearOne) x = 1 - 1e-15 * uniform(rng);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::vector<double> values;
+    } cases[] = {
+        {"one value", {0.3}},
+        {"ones", {1, 1, 1, 1}},
+        {"uniforms", uniforms},
+        {"far tails", tails},
+        {"near 1", nearOne},
+        {"subnormal and tiny", {0.5, 4.9e-324, 1e-310, 2.2e-308, 1e-300, 0x1p-500, 0.9, 1e-200}},
+        {"a zero", {0.5, 0.0, 0.25}},
+        {"a not-a-number", {0.5, nan, 0.0}},
+    };
+    for (const auto& c : cases) {
+        detail::LogProducts products;
+        double sum = 0, weighted = 0;
+        const double n = static_cast<double>(c.values.size());
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            products.add(c.values[i]);
+            sum += std::log(c.values[i]);
+            weighted += (n - static_cast<double>(i)) * std::log(c.values[i]);
+        }
+        if (std::isnan(sum) || std::isinf(sum)) {
+            const bool hasNan = std::any_of(c.values.begin(), c.values.end(),
+                                            [](double x) { return std::isnan(x); });
+            EXPECT_TRUE(close(products.sum(), hasNan ? nan : -inf, 0)) << c.name;
+            EXPECT_TRUE(close(products.weightedSum(), hasNan ? nan : -inf, 0)) << c.name;
+            continue;
+        }
+        // Rounding in the products: a few units in the last place a factor.
+        EXPECT_TRUE(close(products.sum(), sum, 1e-13)) << c.name;
+        EXPECT_TRUE(close(products.weightedSum(), weighted, 1e-13)) << c.name;
     }
 }
 

@@ -37,7 +37,8 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
 // root finding between 1e-6 and 10 times the values' span (no start is needed), the
 // location then in closed form. From a nearby start (a bootstrap replicate's, from the
 // data's own fit) the same root by Newton's method from the start's scale, the
-// equation's derivative 1 + (the weighted variance of the values)/α² coming with it.
+// equation's derivative 1 + (the weighted variance of the values)/α² coming with it,
+// and the log-likelihood left not-a-number (a replicate needs only the parameters).
 Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
                                                            const GumbelDistribution& start,
                                                            bool nearby = false);
@@ -46,7 +47,8 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
 // κ = n / Σ(1 + t_i)e^(−t_i), t_i = √(αx_i); the profile likelihood of ln α is then
 // maximised by Brent's method. All values must be positive.
 // A nearby start (a bootstrap replicate's, from the data's own fit) first looks for the
-// basin within e^±1 of its α, where the profile's slope is solved by Newton's method.
+// basin within e^±1 of its α, where the profile's slope is solved by Newton's method;
+// it leaves the log-likelihood not-a-number (a replicate needs only the parameters).
 Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
     const std::vector<double>& values, const SqrtEtPublishedDistribution& start,
     bool nearby = false);
