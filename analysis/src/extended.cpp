@@ -1091,7 +1091,69 @@ Result<ExtendedResult, ExtendedStop> analyzeExtended(const AnalysisResult& r,
     return e;
 }
 
-std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& e, double t) {
+namespace {
+
+// Limits withheld at the nine periods are withheld everywhere.
+bool limitsWithheld(const ExtendedResult& e, int m) {
+    return std::isnan(e.methods[m]->limits[0].lower);
+}
+
+// Whether the limits of method m at a period off the nine come from its replicates.
+bool limitsFromReplicates(const ExtendedResult& e, int m) {
+    if (!e.methods[m] || limitsWithheld(e, m)) return false;
+    if (m == kGumbel) return e.gumbel && e.options.limitsMethod != LimitsMethod::Formula;
+    if (m == kLogPearson3)
+        return e.lpiii && e.lpiiiCurve && e.options.limitsMethod != LimitsMethod::Formula;
+    return e.sqrtEtMax.has_value();
+}
+
+// The kept replicates' quantiles of method m at p, each by its exact quantile, with the
+// standard errors its interval needs.
+QuantileReplicates exactReplicates(const ExtendedResult& e, int m, double p) {
+    const AnalysisResult& r = e.analysis;
+    const int n = r.stats.count;
+    const bool studentized = e.options.interval == BootstrapInterval::Studentized;
+    QuantileReplicates replicates;
+    if (m == kGumbel) {
+        const double k = gumbelFrequencyFactor(-std::log(-std::log(p)), r.reduced);
+        for (const GumbelDistribution& d : e.gumbelReplicates) {
+            replicates.values.push_back(quantile(d, p));
+            if (studentized)
+                replicates.standardErrors.push_back(
+                    gumbelStandardError(d.scale() * r.reduced.sigmaN, k, n));
+        }
+    } else if (m == kLogPearson3) {
+        const bool logT =
+            intervalOf(e.options.interval, kLogPearson3) == BootstrapInterval::LogStudentized;
+        for (const LogPearson3Distribution& d : e.lpiiiReplicates) {
+            if (logT) {
+                const double x = quantile(d, p);
+                replicates.values.push_back(x);
+                replicates.standardErrors.push_back(
+                    normalLogStandardError(d.logStdDev(), log10Of(x) - d.logMean(), n));
+            } else if (studentized) {
+                const auto [kb, slope] = factorAndSlope(d.logSkew(), p);
+                replicates.values.push_back(std::pow(10.0, d.logMean() + kb * d.logStdDev()));
+                replicates.standardErrors.push_back(
+                    lp3StandardError(d.logStdDev(), d.logSkew(), kb, slope, n));
+            } else {
+                replicates.values.push_back(quantile(d, p));
+            }
+        }
+    } else {
+        replicates.values.reserve(e.sqrtEtReplicates.size());
+        for (const SqrtEtParameters& par : e.sqrtEtReplicates)
+            if (const auto d = SqrtEtMaxDistribution::make(par))
+                replicates.values.push_back(quantile(*d, p));
+    }
+    return replicates;
+}
+
+// Each method's quantile and limits at T > 1; replicatesOf(m) gives the replicates'
+// quantiles of method m at T where its limits come from them.
+template <typename ReplicatesOf>
+std::array<QuantileEstimate, kMethodCount> estimatesAt(const ExtendedResult& e, double t,
+                                                       ReplicatesOf&& replicatesOf) {
     const AnalysisResult& r = e.analysis;
     std::array<QuantileEstimate, kMethodCount> out{};
     if (!(t > 1)) return out;
@@ -1103,18 +1165,13 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& e, 
     const double c = e.options.confidenceLevel;
     const bool formula = e.options.limitsMethod == LimitsMethod::Formula;
     // The limits of the model's quantile at p from the kept replicates.
-    auto bootstrap = [&](int m, QuantileReplicates replicates) {
+    auto bootstrap = [&](int m) {
         ConfidenceLimits l = bootstrapLimits(
-            std::move(replicates), modelQuantile(e, m, p), modelStandardError(r, e, m, p),
+            replicatesOf(m), modelQuantile(e, m, p), modelStandardError(r, e, m, p),
             modelAcceleration(e, m, p), c, intervalOf(e.options.interval, Method(m)), m != kGumbel);
         clipLowerLimit(l);
         return l;
     };
-    const bool studentized = e.options.interval == BootstrapInterval::Studentized;
-    const bool logT =
-        intervalOf(e.options.interval, kLogPearson3) == BootstrapInterval::LogStudentized;
-    // Limits withheld at the nine periods are withheld everywhere.
-    auto withheld = [&](int m) { return std::isnan(e.methods[m]->limits[0].lower); };
 
     if (e.gumbel && e.methods[kGumbel]) {
         if (row >= 0) {
@@ -1125,16 +1182,8 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& e, 
             if (formula) {
                 l = gumbelLimits(st, x, e.z);
                 clipLowerLimit(l);
-            } else if (!withheld(kGumbel)) {
-                QuantileReplicates replicates;
-                const double k = gumbelFrequencyFactor(-std::log(-std::log(p)), r.reduced);
-                for (const GumbelDistribution& d : e.gumbelReplicates) {
-                    replicates.values.push_back(quantile(d, p));
-                    if (studentized)
-                        replicates.standardErrors.push_back(
-                            gumbelStandardError(d.scale() * r.reduced.sigmaN, k, st.count));
-                }
-                l = bootstrap(kGumbel, std::move(replicates));
+            } else if (limitsFromReplicates(e, kGumbel)) {
+                l = bootstrap(kGumbel);
             }
             out[kGumbel] = {x, l};
         }
@@ -1146,28 +1195,10 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& e, 
         } else {
             const double k = e.lpiiiCurve->factor(t);
             ConfidenceLimits l;
-            if (formula) {
+            if (formula)
                 l = lp3Limits(st, k, e.z);
-            } else if (!withheld(kLogPearson3)) {
-                QuantileReplicates replicates;
-                for (const LogPearson3Distribution& d : e.lpiiiReplicates) {
-                    if (logT) {
-                        const double x = quantile(d, p);
-                        replicates.values.push_back(x);
-                        replicates.standardErrors.push_back(normalLogStandardError(
-                            d.logStdDev(), log10Of(x) - d.logMean(), st.count));
-                    } else if (studentized) {
-                        const auto [kb, slope] = factorAndSlope(d.logSkew(), p);
-                        replicates.values.push_back(
-                            std::pow(10.0, d.logMean() + kb * d.logStdDev()));
-                        replicates.standardErrors.push_back(
-                            lp3StandardError(d.logStdDev(), d.logSkew(), kb, slope, st.count));
-                    } else {
-                        replicates.values.push_back(quantile(d, p));
-                    }
-                }
-                l = bootstrap(kLogPearson3, std::move(replicates));
-            }
+            else if (limitsFromReplicates(e, kLogPearson3))
+                l = bootstrap(kLogPearson3);
             out[kLogPearson3] = {std::pow(10.0, st.logMean + k * st.logStdDev), l};
         }
     }
@@ -1177,17 +1208,109 @@ std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& e, 
                                e.methods[kSqrtEtMax]->limits[row]};
         } else {
             ConfidenceLimits l;
-            if (!withheld(kSqrtEtMax)) {
-                QuantileReplicates replicates;
-                replicates.values.reserve(e.sqrtEtReplicates.size());
-                for (const SqrtEtParameters& par : e.sqrtEtReplicates)
-                    if (const auto d = SqrtEtMaxDistribution::make(par))
-                        replicates.values.push_back(quantile(*d, p));
-                l = bootstrap(kSqrtEtMax, std::move(replicates));
-            }
+            if (limitsFromReplicates(e, kSqrtEtMax)) l = bootstrap(kSqrtEtMax);
             out[kSqrtEtMax] = {quantile(*e.sqrtEtMax, p), l};
         }
     }
+    return out;
+}
+
+// Whether T is one of the nine tabulated return periods.
+bool tabulatedPeriod(double t) {
+    return std::find(ReturnPeriods.begin(), ReturnPeriods.end(), t) != ReturnPeriods.end();
+}
+
+}  // namespace
+
+std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& e, double t) {
+    const double p = 1 - 1 / t;
+    return estimatesAt(e, t, [&](int m) { return exactReplicates(e, m, p); });
+}
+
+std::vector<std::array<QuantileEstimate, kMethodCount>> drawnQuantilesAt(
+    const ExtendedResult& e, const std::vector<double>& periods, unsigned threads) {
+    // The periods whose limits take the replicates' quantiles: above one year and off
+    // the nine, whose figures are the tables'.
+    std::vector<std::size_t> slotOf(periods.size(), 0);
+    std::vector<double> probabilities;
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        const double t = periods[i];
+        if (!(t > 1) || tabulatedPeriod(t)) continue;
+        slotOf[i] = probabilities.size();
+        probabilities.push_back(1 - 1 / t);
+    }
+    const std::size_t slots = probabilities.size();
+    const int n = e.analysis.stats.count;
+
+    // Log-Pearson III: each replicate's factors at every period at once, from the
+    // exact factors at a grid of skews (FrequencyFactorsBySkew); the percentile and
+    // log-studentized intervals need the factor, the studentized one its slope in the
+    // skew too, as the bootstrap forms them.
+    std::vector<QuantileReplicates> lp3(slots);
+    if (slots > 0 && limitsFromReplicates(e, kLogPearson3)) {
+        const BootstrapInterval kind = intervalOf(e.options.interval, kLogPearson3);
+        const bool errors =
+            kind == BootstrapInterval::LogStudentized || kind == BootstrapInterval::Studentized;
+        const std::size_t count = e.lpiiiReplicates.size();
+        for (QuantileReplicates& q : lp3) {
+            q.values.resize(count);
+            if (errors) q.standardErrors.resize(count);
+        }
+        detail::FrequencyFactorsBySkew table(probabilities);
+        parallelFor(count, threads, [&](std::size_t b, unsigned) {
+            const LogPearson3Distribution& d = e.lpiiiReplicates[b];
+            std::vector<double> k, up, down;
+            table.factors(d.logSkew(), k);
+            if (kind == BootstrapInterval::Studentized) {
+                table.factors(d.logSkew() + kSkewSlopeStep, up);
+                table.factors(d.logSkew() - kSkewSlopeStep, down);
+            }
+            for (std::size_t j = 0; j < slots; ++j) {
+                const double x = std::pow(10.0, d.logMean() + k[j] * d.logStdDev());
+                lp3[j].values[b] = x;
+                if (kind == BootstrapInterval::LogStudentized) {
+                    lp3[j].standardErrors[b] =
+                        normalLogStandardError(d.logStdDev(), log10Of(x) - d.logMean(), n);
+                } else if (kind == BootstrapInterval::Studentized) {
+                    const double slope = (up[j] - down[j]) / (2 * kSkewSlopeStep);
+                    lp3[j].standardErrors[b] =
+                        lp3StandardError(d.logStdDev(), d.logSkew(), k[j], slope, n);
+                }
+            }
+        });
+    }
+
+    // SQRT-ET max: each replicate's roots from the interpolated table by level.
+    std::vector<QuantileReplicates> sqrtEt(slots);
+    if (slots > 0 && limitsFromReplicates(e, kSqrtEtMax)) {
+        std::vector<SqrtEtMaxDistribution> kept;
+        kept.reserve(e.sqrtEtReplicates.size());
+        for (const SqrtEtParameters& par : e.sqrtEtReplicates)
+            if (const auto d = SqrtEtMaxDistribution::make(par)) kept.push_back(*d);
+        std::vector<double> levels(slots);
+        for (std::size_t j = 0; j < slots; ++j) levels[j] = std::log(-std::log(probabilities[j]));
+        for (QuantileReplicates& q : sqrtEt) q.values.resize(kept.size());
+        const detail::SqrtEtRootByLevel root;
+        parallelFor(kept.size(), threads, [&](std::size_t b, unsigned) {
+            const double lnKappa = std::log(kept[b].kappa());
+            const double alpha = kept[b].alpha();
+            for (std::size_t j = 0; j < slots; ++j) {
+                const double r = root(levels[j] - lnKappa);
+                sqrtEt[j].values[b] = r * r / alpha;
+            }
+        });
+    }
+
+    std::vector<std::array<QuantileEstimate, kMethodCount>> out(periods.size());
+    parallelFor(periods.size(), threads, [&](std::size_t i, unsigned) {
+        const double t = periods[i];
+        const double p = 1 - 1 / t;
+        out[i] = estimatesAt(e, t, [&](int m) {
+            if (m == kLogPearson3) return std::move(lp3[slotOf[i]]);
+            if (m == kSqrtEtMax) return std::move(sqrtEt[slotOf[i]]);
+            return exactReplicates(e, m, p);
+        });
+    });
     return out;
 }
 

@@ -634,6 +634,95 @@ TEST(ExtendedAnalysis, QuantilesAtAnyReturnPeriod) {
     EXPECT_TRUE(std::isnan(quantilesAt(e, 1)[kGumbel].quantile));
 }
 
+// The drawn curves and bands against the exact reverse query: the same quantiles,
+// the same limits at the nine periods and from the formulas, and elsewhere limits
+// from the tabled replicate quantiles within 1e-6 of the exact ones, for every
+// interval, with any number of threads.
+TEST(ExtendedAnalysis, DrawnQuantilesFollowTheExactQuery) {
+    // A long record whose logarithms lean to the right (skew about 0.6), beside kFlows
+    // whose logarithms lean to the left.
+    std::vector<std::string> skewed;
+    for (int i = 1; i <= 60; ++i) {
+        const double u = (i - 0.3) / 60.4;
+        skewed.push_back(std::to_string(50 * std::exp(0.9 * std::pow(-std::log(1 - u), 0.8))));
+    }
+    std::vector<double> periods = {0.5, 1, 1.0001};
+    for (int i = 0; i <= 60; ++i) periods.push_back(1.01 * std::pow(5000 / 1.01, i / 60.0));
+    periods.insert(periods.end(), ReturnPeriods.begin(), ReturnPeriods.end());
+
+    struct Case {
+        const char* what;
+        const std::string* data;
+        LimitsMethod limits;
+        BootstrapInterval interval;
+    };
+    const std::string skewedData = lines(skewed);
+    const std::vector<Case> cases = {
+        {"by method", &kFlows, LimitsMethod::Bootstrap, BootstrapInterval::ByMethod},
+        {"bias corrected", &kFlows, LimitsMethod::Bootstrap, BootstrapInterval::BiasCorrected},
+        {"basic", &kFlows, LimitsMethod::Bootstrap, BootstrapInterval::Basic},
+        {"percentile", &kFlows, LimitsMethod::Bootstrap, BootstrapInterval::Percentile},
+        {"studentized", &kFlows, LimitsMethod::Bootstrap, BootstrapInterval::Studentized},
+        {"accelerated", &kFlows, LimitsMethod::Bootstrap, BootstrapInterval::Accelerated},
+        {"log-t", &kFlows, LimitsMethod::Bootstrap, BootstrapInterval::LogStudentized},
+        {"formula", &kFlows, LimitsMethod::Formula, BootstrapInterval::ByMethod},
+        {"skewed, by method", &skewedData, LimitsMethod::Bootstrap, BootstrapInterval::ByMethod},
+        {"skewed, studentized", &skewedData, LimitsMethod::Bootstrap,
+         BootstrapInterval::Studentized},
+        {"skewed, percentile", &skewedData, LimitsMethod::Bootstrap, BootstrapInterval::Percentile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AnalysisResult r = analyzed(*c.data);
+        ExtendedOptions o;
+        o.limitsMethod = c.limits;
+        o.interval = c.interval;
+        o.replicates = 200;
+        const ExtendedResult e = extended(r, o);
+        const auto drawn = drawnQuantilesAt(e, periods, 1);
+        ASSERT_EQ(drawn.size(), periods.size());
+        int bands = 0;
+        for (std::size_t i = 0; i < periods.size(); ++i) {
+            const double t = periods[i];
+            const bool tabled =
+                std::find(ReturnPeriods.begin(), ReturnPeriods.end(), t) != ReturnPeriods.end();
+            const auto exact = quantilesAt(e, t);
+            for (int m = 0; m < kMethodCount; ++m) {
+                // SQRT-ET max has no formula: its limits are the bootstrap's alone.
+                const bool exactly =
+                    tabled || (c.limits == LimitsMethod::Formula && m != kSqrtEtMax);
+                const std::string at = std::to_string(m) + " at T = " + std::to_string(t);
+                const QuantileEstimate& d = drawn[i][m];
+                const QuantileEstimate& x = exact[m];
+                EXPECT_EQ(std::isnan(d.quantile), std::isnan(x.quantile)) << at;
+                if (!std::isnan(x.quantile)) {
+                    EXPECT_EQ(d.quantile, x.quantile) << at;
+                }
+                for (const auto& [drawnLimit, exactLimit] :
+                     {std::pair{d.limits.lower, x.limits.lower},
+                      std::pair{d.limits.upper, x.limits.upper}}) {
+                    ASSERT_EQ(std::isnan(drawnLimit), std::isnan(exactLimit)) << at;
+                    if (std::isnan(exactLimit)) continue;
+                    if (exactly)
+                        EXPECT_EQ(drawnLimit, exactLimit) << at;
+                    else
+                        EXPECT_NEAR(drawnLimit, exactLimit, 1e-6 * std::fabs(exactLimit)) << at;
+                }
+                if (std::isfinite(x.limits.upper)) ++bands;
+            }
+        }
+        // Every method has its band at every period above one year.
+        EXPECT_EQ(bands, kMethodCount * static_cast<int>(periods.size() - 2));
+        // The threads share the work out and change no figure.
+        const auto shared = drawnQuantilesAt(e, periods, 4);
+        for (std::size_t i = 0; i < periods.size(); ++i)
+            for (int m = 0; m < kMethodCount; ++m) {
+                EXPECT_EQ(std::memcmp(&shared[i][m], &drawn[i][m], sizeof(QuantileEstimate)), 0)
+                    << m << " at T = " << periods[i];
+            }
+    }
+}
+
 TEST(ExtendedAnalysis, ProgressCancelAndBadOptions) {
     const AnalysisResult r = analyzed(kFlows);
     std::vector<int> done;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "orvalia/gumbel.h"
-#include "orvalia/parallel.h"
 #include "probability_paper.h"
 
 namespace orvalia::ui {
@@ -55,10 +54,8 @@ FittedCurves fittedCurves(const ExtendedResult& extended, unsigned threads) {
         out.firstPeriod = std::min(out.firstPeriod, o.returnPeriod);
     const std::vector<double> periods = drawnPeriods(out.firstPeriod);
 
-    // Each period writes its own estimates; the curves take them in order.
-    std::vector<std::array<QuantileEstimate, kMethodCount>> estimates(periods.size());
-    parallelFor(periods.size(), threads,
-                [&](std::size_t i, unsigned) { estimates[i] = quantilesAt(extended, periods[i]); });
+    const std::vector<std::array<QuantileEstimate, kMethodCount>> estimates =
+        drawnQuantilesAt(extended, periods, threads);
     for (int m = 0; m < kMethodCount; ++m) {
         if (!extended.available(Method(m))) continue;
         FittedCurve& curve = out.curves[m];

@@ -1,5 +1,5 @@
 // The three methods' fitted curves and confidence bands as the detailed window's
-// frequency chart draws them: each method's quantile and limits (quantilesAt) at
+// frequency chart draws them: each method's quantile and limits (drawnQuantilesAt) at
 // return periods spread evenly on every abscissa of the chart, from the smallest
 // one plotted to well beyond 1000 years. Each period costs every bootstrap
 // replicate's quantile of each method, many times the chart's drawing: the window

@@ -314,6 +314,17 @@ struct QuantileEstimate {
 std::array<QuantileEstimate, kMethodCount> quantilesAt(const ExtendedResult& extended,
                                                        double returnPeriod);
 
+// quantilesAt at many return periods at once, for drawing the curves and bands: the
+// same quantiles, and the same limits at the nine return periods and wherever they
+// come from a formula; elsewhere the bootstrap's limits take the replicates'
+// Log-Pearson III factors interpolated between exact ones on a grid of skews and their
+// SQRT-ET max roots from a table by level, as the bootstrap itself does (within about
+// 1e-7 of the exact limits: far below a pixel). Never for a figure shown as a number.
+// The work is shared out over `threads` threads (0: every core), with the same figures
+// for any number.
+std::vector<std::array<QuantileEstimate, kMethodCount>> drawnQuantilesAt(
+    const ExtendedResult& extended, const std::vector<double>& returnPeriods, unsigned threads = 1);
+
 // Return periods of any value by each method, as in ExtendedResult::values: the
 // inverse of the curve whose quantiles are shown (Log-Pearson III: of lpiiiCurve).
 ValueReturnPeriods returnPeriodsOf(const ExtendedResult& extended, double value);

@@ -696,11 +696,16 @@ void DetailsWindowTest::chartSeriesCarryTheAnalysis() {
             const double t = periodOfKey(point.key, scale);
             const orvalia::QuantileEstimate e = orvalia::quantilesAt(extended, t)[m];
             const double want = lower ? e.limits.lower : upper ? e.limits.upper : e.quantile;
-            QVERIFY2(near(point.value, want), qPrintable(QStringLiteral("%1 at T = %2: %3, not %4")
-                                                             .arg(name)
-                                                             .arg(t)
-                                                             .arg(point.value)
-                                                             .arg(want)));
+            // The bands' replicate quantiles come from the bootstrap's tables, within
+            // 1e-6 of the exact query; the curves are the query's own.
+            const bool close = lower || upper
+                                   ? std::abs(point.value - want) <= 1e-6 * std::abs(want)
+                                   : near(point.value, want);
+            QVERIFY2(close, qPrintable(QStringLiteral("%1 at T = %2: %3, not %4")
+                                           .arg(name)
+                                           .arg(t)
+                                           .arg(point.value)
+                                           .arg(want)));
         }
         ++checked;
     }
