@@ -1,5 +1,6 @@
 // The pieces of a parametric bootstrap that the extended analysis and the catalogue
-// share: the sorted uniforms of one replicate from the seeded stream, and the
+// share: the sorted uniforms of one replicate from the seeded stream, the stream at
+// the start of each block of replicates, and the
 // interval of a quantile from its replicates, the plotting positions and the
 // correlation of the probability plot.
 #pragma once
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "orvalia/extended.h"
+#include "orvalia/parallel.h"
 
 namespace orvalia::detail {
 
@@ -84,6 +86,54 @@ private:
     std::atomic<int> done_{0};
     std::mutex mutex_;
     int reported_ = 0;  // guarded by mutex_
+};
+
+// The seeded stream at the first draw of each block of consecutive replicates. The
+// state at block k is the one at block k − 1 moved on by that block's draws, formed
+// once: by the thread that drew block k − 1 to its end (handOn), or, when another
+// thread needs it first, from block k − 1's state by discard. Blocks are taken in
+// rising order, so the discards walk the stream about once beside the draws (on one
+// thread not at all), and each state depends on the seed and the blocks alone.
+class BlockStreams {
+public:
+    BlockStreams(std::uint64_t seed, std::size_t items, std::size_t blocks,
+                 std::uint64_t drawsPerItem)
+        : seed_(seed),
+          items_(items),
+          blocks_(blocks),
+          drawsPerItem_(drawsPerItem),
+          states_(blocks),
+          formed_(blocks) {}
+
+    // The stream at the first draw of block k; to be copied, not drawn from.
+    const std::mt19937_64& at(std::size_t k) {
+        std::call_once(formed_[k], [&] {
+            if (k == 0) {
+                states_[0].seed(seed_);
+                return;
+            }
+            states_[k] = at(k - 1);
+            const std::size_t length = ThreadPool::blockBegin(items_, blocks_, k) -
+                                       ThreadPool::blockBegin(items_, blocks_, k - 1);
+            states_[k].discard(length * drawsPerItem_);
+        });
+        return states_[k];
+    }
+
+    // The stream just past the last draw of block k − 1 is the one at the first draw
+    // of block k: kept, unless formed already, so that a thread that goes on to the
+    // next block (one thread always does) needs no discard.
+    void handOn(std::size_t k, const std::mt19937_64& state) {
+        if (k < blocks_) std::call_once(formed_[k], [&] { states_[k] = state; });
+    }
+
+private:
+    const std::uint64_t seed_;
+    const std::size_t items_;
+    const std::size_t blocks_;
+    const std::uint64_t drawsPerItem_;
+    std::vector<std::mt19937_64> states_;
+    std::vector<std::once_flag> formed_;
 };
 
 }  // namespace orvalia::detail

@@ -207,11 +207,15 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
         }
         plotting.fill(probabilities);
         detail::ReplicateProgress counter(progress.report, total);
-        pool.parallelForBlocks(
-            static_cast<std::size_t>(total), 4,
-            [&](std::size_t begin, std::size_t end, unsigned) {
-                std::mt19937_64 rng(o.seed);
-                rng.discard(static_cast<unsigned long long>(begin) * (n + 1));
+        const std::size_t blocks = pool.blockCount(static_cast<std::size_t>(total), 4);
+        detail::BlockStreams streams(o.seed, static_cast<std::size_t>(total), blocks,
+                                     static_cast<std::uint64_t>(n) + 1);
+        pool.parallelFor(
+            blocks,
+            [&](std::size_t block, unsigned) {
+                const std::size_t begin = ThreadPool::blockBegin(total, blocks, block);
+                const std::size_t end = ThreadPool::blockBegin(total, blocks, block + 1);
+                std::mt19937_64 rng = streams.at(block);
                 std::vector<double> u(n), values(n), replicateScores;
                 detail::Variates variates = plotting;
                 for (std::size_t b = begin; b < end; ++b) {
@@ -236,6 +240,7 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
                     }
                     counter.replicateDone();
                 }
+                streams.handOn(block + 1, rng);
             },
             &cancelled);
     }
