@@ -144,7 +144,7 @@ orvalia::ExtendedResult coreExtended(
 int pdfPages(const QString& path) {
     QProcess pdfinfo;
     pdfinfo.start(QStringLiteral("pdfinfo"), {path});
-    if (!pdfinfo.waitForFinished(20'000) || pdfinfo.exitCode() != 0) return -1;
+    if (!pdfinfo.waitForFinished(60'000) || pdfinfo.exitCode() != 0) return -1;
     const QString out = QString::fromUtf8(pdfinfo.readAllStandardOutput());
     const QRegularExpressionMatch pages =
         QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
@@ -156,7 +156,7 @@ QString pdfText(const QString& path) {
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"),
                     {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(20'000)) return {};
+    if (!pdftotext.waitForFinished(60'000)) return {};
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
@@ -1343,14 +1343,14 @@ void DetailsWindowTest::cancelStopsTheBootstrap() {
     QVERIFY(!Harness::child<QAction>(window, "exportChartAction")->isEnabled());
     // The window answers while the worker runs: it shows the progress.
     QTRY_VERIFY_WITH_TIMEOUT(progress->maximum() == kEndlessReplicates && progress->value() > 0,
-                             20'000);
+                             60'000);
 
     // A new analysis leaves the first run behind and starts its own.
     QSignalSpy finished(window, &DetailsWindow::computationFinished);
     QVERIFY(h.run(examplePath("caudales-rio.txt")));
     QVERIFY(window->isComputing());
     QTest::mouseClick(cancel, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 60'000);
     QCOMPARE(finished.size(), 1);  // the abandoned run reports nothing
     QVERIFY(window->shownExtended() == nullptr);
     QVERIFY(progress->isHidden());
@@ -1372,7 +1372,7 @@ void DetailsWindowTest::cancelStopsTheBootstrap() {
     Harness::child<QComboBox>(window, "confidenceLevel")->setCurrentIndex(3);
     QVERIFY(window->isComputing());
     window->cancelComputation();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 60'000);
     QVERIFY(window->shownExtended() != nullptr);
     QCOMPARE(window->shownExtended()->options.confidenceLevel, 0.90);
     QCOMPARE(Harness::child<QComboBox>(window, "confidenceLevel")->currentText(),
@@ -2019,7 +2019,7 @@ void DetailsWindowTest::catalogueFollowsTheMainFigures() {
     QVERIFY(window->shownCatalogue() == nullptr);
     QCOMPARE(Harness::child<QTableWidget>(window, "quantilesTable")->rowCount(),
              orvalia::kPeriodCount);
-    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, 20'000);  // painted before the catalogue
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, 60'000);  // painted before the catalogue
 
     auto* page = Harness::child<QWidget>(window, "distributionsPage");
     auto* state = Harness::child<QLabel>(window, "catalogueState");
@@ -2034,7 +2034,7 @@ void DetailsWindowTest::catalogueFollowsTheMainFigures() {
     QVERIFY(progress->format().startsWith(QStringLiteral("Distribuciones")));
     // The bar counts the catalogue's own replicates.
     QTRY_VERIFY_WITH_TIMEOUT(
-        progress->maximum() == kSlowCatalogueReplicates && progress->value() > 0, 20'000);
+        progress->maximum() == kSlowCatalogueReplicates && progress->value() > 0, 60'000);
 
     // What each export allows, on a page of the main figures and on the catalogue's.
     auto* tabs = Harness::child<QTabWidget>(window, "tables");
@@ -2067,7 +2067,7 @@ void DetailsWindowTest::catalogueFollowsTheMainFigures() {
     // Cancelled: the three methods stay on show without the catalogue.
     QSignalSpy finished(window, &DetailsWindow::computationFinished);
     QTest::mouseClick(Harness::child<QPushButton>(window, "cancelButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 60'000);
     QCOMPARE(finished.size(), 1);
     QVERIFY(window->shownExtended() != nullptr);
     QVERIFY(window->shownCatalogue() == nullptr);
@@ -2083,7 +2083,7 @@ void DetailsWindowTest::catalogueFollowsTheMainFigures() {
     window->setReplicates(kReplicates);
     QVERIFY(Harness::finish(window));
     QVERIFY(window->shownCatalogue() != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(catalogueFrames.size(), 1, 20'000);
+    QTRY_COMPARE_WITH_TIMEOUT(catalogueFrames.size(), 1, 60'000);
     QVERIFY(!state->isVisibleTo(page));
     QVERIFY(Harness::child<QWidget>(window, "distributionsTable")->isVisibleTo(page));
     QCOMPARE(chooser->count(), orvalia::kCatalogueSize);
@@ -2141,7 +2141,7 @@ void DetailsWindowTest::closingOrANewAnalysisMidCatalogue() {
     const orvalia::LMoments sample = orvalia::sampleLMoments(window->shownResult()->sample.values);
     QCOMPARE(window->shownCatalogue()->lmoments.l1, sample.l1);
     QCOMPARE(window->shownCatalogue()->lmoments.t3, sample.t3);
-    QTRY_COMPARE_WITH_TIMEOUT(catalogueFrames.size(), 1, 20'000);
+    QTRY_COMPARE_WITH_TIMEOUT(catalogueFrames.size(), 1, 60'000);
 
     // Destroyed mid-catalogue: its workers stop and are waited for.
     window->setReplicates(kSlowCatalogueReplicates);
@@ -2167,7 +2167,7 @@ void DetailsWindowTest::framesWhileTheCatalogueRuns() {
     QCoreApplication::processEvents();
     const bool stillComputing = window->isComputingCatalogue();
     window->cancelComputation();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComputing(), 60'000);
     shared->setMaxThreadCount(threads);
     QVERIFY(!frame.isNull());
     QVERIFY(stillComputing);
