@@ -160,6 +160,8 @@ void DetailsChart::setCatalogueCurves(const std::vector<CatalogueCurve>& curves)
         catalogueCurves_.emplace_back(QString::fromUtf8(c.entry->name), std::move(curve));
     }
     rebuild();
+    // A curve chosen is a curve to see: the value axis takes it in.
+    resetView();
     replot();
 }
 
@@ -338,6 +340,8 @@ void DetailsChart::resetView() {
         takeInView(curve.bandPeriods, curve.lower);
         takeInView(curve.bandPeriods, curve.upper);
     }
+    for (const auto& named : catalogueCurves_)
+        takeInView(named.second.periods, named.second.values);
     if (!std::isfinite(low)) {
         low = 0;
         high = 1;

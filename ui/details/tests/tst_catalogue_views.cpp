@@ -9,6 +9,7 @@
 #include "details_chart.h"
 #include "distributions_table.h"
 #include "lmoment_diagram.h"
+#include "orvalia/catalogue.h"
 #include "orvalia/dist_gev.h"
 #include "orvalia/dist_glo.h"
 #include "orvalia/dist_gno.h"
@@ -88,6 +89,7 @@ private slots:
     void normalPaperTicksSitAtTheirPeriods();
     void normalPaperCarriesTheAnalysis();
     void valueAxisSpansWhatIsInView();
+    void valueAxisTakesInTheChosenCurves();
     void distributionsTableShowsItsInput();
     void chooserTicksTheMainMethodsAndReportsChanges();
 };
@@ -338,6 +340,36 @@ void CatalogueViewsTest::valueAxisSpansWhatIsInView() {
     QVERIFY2(chart.yAxis->range().upper >= 0.97 * highest, qPrintable(QString::number(highest)));
     QVERIFY2(chart.yAxis->range().upper <= 1.1 * highest,
              qPrintable(QStringLiteral("%1 for %2").arg(chart.yAxis->range().upper).arg(highest)));
+}
+
+// A further fit chosen for the chart, far above the three methods' curves in view,
+// widens the value axis to it; taken off again, the axis comes back.
+void CatalogueViewsTest::valueAxisTakesInTheChosenCurves() {
+    const auto result =
+        analyzeData("120.5\n310.25\n95.4\n180\n450.75\n140.3\n220.6\n88.9\n265.1\n175.4\n390.2\n");
+    QVERIFY(result);
+    ExtendedOptions options;
+    options.replicates = kMinReplicates;
+    const auto extended = analyzeExtended(result.value(), options);
+    QVERIFY(extended);
+    DetailsChart chart;
+    chart.setAnalysis(extended.value(), '.');
+    const QCPRange before = chart.yAxis->range();
+    const double lastInView = chart.xAxis->range().upper;
+
+    // A GEV with an upper tail far heavier than the record's (k < 0 in Hosking's form).
+    const CatalogueEntry* gev = findCatalogueEntry("gev-lmom");
+    QVERIFY(gev != nullptr);
+    const Parameters heavy{200, 150, -0.9};
+    const double top = gev->quantile(heavy, 1 - 1 / lastInView);
+    QVERIFY2(top > 2 * before.upper, "the chosen curve must rise above the view");
+    chart.setCatalogueCurves({{gev, heavy}});
+    QVERIFY2(chart.yAxis->range().upper >= 0.97 * top && chart.yAxis->range().upper <= 1.1 * top,
+             qPrintable(QStringLiteral("%1 for %2").arg(chart.yAxis->range().upper).arg(top)));
+
+    chart.setCatalogueCurves({});
+    QCOMPARE(chart.yAxis->range().lower, before.lower);
+    QCOMPARE(chart.yAxis->range().upper, before.upper);
 }
 
 void CatalogueViewsTest::distributionsTableShowsItsInput() {
