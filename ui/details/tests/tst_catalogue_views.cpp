@@ -89,7 +89,6 @@ private slots:
     void normalPaperTicksSitAtTheirPeriods();
     void normalPaperCarriesTheAnalysis();
     void valueAxisSpansWhatIsInView();
-    void valueAxisTakesInTheChosenCurves();
     void distributionsTableShowsItsInput();
     void chooserTicksTheMainMethodsAndReportsChanges();
 };
@@ -316,7 +315,8 @@ void CatalogueViewsTest::normalPaperCarriesTheAnalysis() {
 
 // Eleven annual maxima of a daily record: the Log-Pearson III band widens fast
 // beyond 1000 years, where the bands are drawn but not in view; the value axis
-// ends just above the highest thing in view, not at the band's far end.
+// ends just above the highest thing in view, not at the band's far end, and takes
+// in a further fit's curve chosen for the chart.
 void CatalogueViewsTest::valueAxisSpansWhatIsInView() {
     const auto result =
         analyzeData("120.5\n310.25\n95.4\n180\n450.75\n140.3\n220.6\n88.9\n265.1\n175.4\n390.2\n");
@@ -340,24 +340,11 @@ void CatalogueViewsTest::valueAxisSpansWhatIsInView() {
     QVERIFY2(chart.yAxis->range().upper >= 0.97 * highest, qPrintable(QString::number(highest)));
     QVERIFY2(chart.yAxis->range().upper <= 1.1 * highest,
              qPrintable(QStringLiteral("%1 for %2").arg(chart.yAxis->range().upper).arg(highest)));
-}
 
-// A further fit chosen for the chart, far above the three methods' curves in view,
-// widens the value axis to it; taken off again, the axis comes back.
-void CatalogueViewsTest::valueAxisTakesInTheChosenCurves() {
-    const auto result =
-        analyzeData("120.5\n310.25\n95.4\n180\n450.75\n140.3\n220.6\n88.9\n265.1\n175.4\n390.2\n");
-    QVERIFY(result);
-    ExtendedOptions options;
-    options.replicates = kMinReplicates;
-    const auto extended = analyzeExtended(result.value(), options);
-    QVERIFY(extended);
-    DetailsChart chart;
-    chart.setAnalysis(extended.value(), '.');
+    // A further fit chosen for the chart, far above the three methods' curves in view,
+    // widens the value axis to it; taken off again, the axis comes back.
+    // Here a GEV with an upper tail far heavier than the record's (k < 0 in Hosking's form).
     const QCPRange before = chart.yAxis->range();
-    const double lastInView = chart.xAxis->range().upper;
-
-    // A GEV with an upper tail far heavier than the record's (k < 0 in Hosking's form).
     const CatalogueEntry* gev = findCatalogueEntry("gev-lmom");
     QVERIFY(gev != nullptr);
     const Parameters heavy{200, 150, -0.9};
