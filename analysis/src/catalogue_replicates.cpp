@@ -237,7 +237,37 @@ void Pearson3Tails::operator()(double k, double& f, double& s) const {
         return;
     }
     // x^a·e^(−x)/Γ(a + 1).
-    const double prefix = std::exp(a_ * std::log(x) - x - logGammaA1_);
+    tails(x, std::exp(a_ * std::log(x) - x - logGammaA1_), f, s);
+}
+
+void Pearson3Tails::operator()(const std::vector<double>& k, std::vector<double>& f,
+                               std::vector<double>& s) const {
+    const std::size_t n = k.size();
+    f.resize(n);
+    s.resize(n);
+    if (!quick_) {
+        for (std::size_t i = 0; i < n; ++i) exact_.cdfAndSurvival(k[i], f[i], s[i]);
+        return;
+    }
+    // x = a ± k·√a of every value into f, the prefactor x^a·e^(−x)/Γ(a + 1) into s (from
+    // x = 1 for the values out of reach, which go through the program's own Pearson III).
+    for (std::size_t i = 0; i < n; ++i) {
+        f[i] = a_ + sign_ * k[i] * rootA_;
+        s[i] = f[i] > 0 && std::isfinite(f[i]) ? f[i] : 1;
+    }
+    logOf(s.data(), s.data(), n);
+    for (std::size_t i = 0; i < n; ++i) s[i] = a_ * s[i] - f[i] - logGammaA1_;
+    expOf(s.data(), s.data(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = f[i];
+        if (x > 0 && std::isfinite(x))
+            tails(x, s[i], f[i], s[i]);
+        else
+            exact_.cdfAndSurvival(k[i], f[i], s[i]);
+    }
+}
+
+void Pearson3Tails::tails(double x, double prefix, double& f, double& s) const {
     double lower = 0, upper = 0;  // P(a, x), Q(a, x)
     if (x < a_ + 1) {
         // P = prefix·Σ xⁿ/((a + 1)…(a + n)); its terms fall once n passes x − a.
@@ -569,11 +599,10 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
             break;
         }
         case Family::Pe3: {
-            const Pearson3Tails p3(k);
-            for (std::size_t i = 0; i < n; ++i) {
-                p3((sorted[i] - xi) / alpha, f[i], upper[i]);
-                lower[i] = f[i];
-            }
+            for (std::size_t i = 0; i < n; ++i) work[i] = (sorted[i] - xi) / alpha;
+            const Pearson3Tails tails(k);
+            tails(work, f, upper);
+            lower = f;
             st = fromTailForms<kProbability, kProbability>(f, lower, upper);
             if (inTables(k)) {
                 pe3Scores_->factors(k, scores);

@@ -130,8 +130,14 @@ class Pearson3Tails {
 public:
     explicit Pearson3Tails(double skew);
     void operator()(double k, double& f, double& s) const;
+    // The same at every factor k[i] into f[i] and s[i], the prefactors' logarithms and
+    // exponentials taken together (vector_math.h).
+    void operator()(const std::vector<double>& k, std::vector<double>& f,
+                    std::vector<double>& s) const;
 
 private:
+    // From x = a ± k·√a in the quick range and the prefactor x^a·e^(−x)/Γ(a + 1).
+    void tails(double x, double prefix, double& f, double& s) const;
     Pearson3 exact_;
     bool quick_ = false;
     double a_ = 0, rootA_ = 0, sign_ = 1, logGammaA1_ = 0;
