@@ -57,18 +57,18 @@ void byTwos(const double* in, double* out, std::size_t n) {
 
 }  // namespace
 
-#define ORVALIA_VECTOR_FUNCTION(name, f)                           \
-    void name(const double* in, double* out, std::size_t n) {      \
-        if (kAvx2)                                                 \
-            byFours<_ZGVdN4v_##f>(in, out, n);                     \
-        else                                                       \
-            byTwos<_ZGVbN2v_##f>(in, out, n);                      \
+#define ORVALIA_VECTOR_FUNCTION(name, f)                      \
+    void name(const double* in, double* out, std::size_t n) { \
+        if (kAvx2)                                            \
+            byFours<_ZGVdN4v_##f>(in, out, n);                \
+        else                                                  \
+            byTwos<_ZGVbN2v_##f>(in, out, n);                 \
     }
 
 #else
 
-#define ORVALIA_VECTOR_FUNCTION(name, f)                           \
-    void name(const double* in, double* out, std::size_t n) {      \
+#define ORVALIA_VECTOR_FUNCTION(name, f)                            \
+    void name(const double* in, double* out, std::size_t n) {       \
         for (std::size_t i = 0; i < n; ++i) out[i] = std::f(in[i]); \
     }
 
