@@ -29,7 +29,15 @@ __m256d _ZGVdN4v_erfc(__m256d);
 
 namespace {
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+// Whether this processor runs AVX2 (asked once; the library's own static constructors
+// may run before the compiler's processor check is set up, so that is set up here).
+bool hasAvx2() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
 
 // The array by fours; the last one to three values padded with zeros, so that they too
 // go through the vector form.
@@ -59,7 +67,7 @@ void byTwos(const double* in, double* out, std::size_t n) {
 
 #define ORVALIA_VECTOR_FUNCTION(name, f)                      \
     void name(const double* in, double* out, std::size_t n) { \
-        if (kAvx2)                                            \
+        if (hasAvx2())                                        \
             byFours<_ZGVdN4v_##f>(in, out, n);                \
         else                                                  \
             byTwos<_ZGVbN2v_##f>(in, out, n);                 \
