@@ -467,7 +467,10 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
     // Each step of the CDF is taken over all the values together (the elementary
     // functions by vector_math.h), the tails of value i left in f[i], lower[i], upper[i].
     StatisticsArrays& a = statisticsArrays(n);
-    std::vector<double>&f = a.f, &lower = a.lower, &upper = a.upper, &work = a.work;
+    std::vector<double>& f = a.f;
+    std::vector<double>& lower = a.lower;
+    std::vector<double>& upper = a.upper;
+    std::vector<double>& work = a.work;
     CatalogueStatistics st;
     switch (family_) {
         case Family::Gev:

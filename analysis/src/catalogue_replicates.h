@@ -11,9 +11,10 @@
 // scores from a table of frequency factors by skew (both within 1e-7 of the exact
 // factors); the published SQRT-ET form's through a table of its root by level (within
 // 1e-9). The fit statistics come from each family's CDF and both tails computed together
-// in closed form, A²'s sums of their logarithms from running products (LogProducts) where
-// the logarithm is not itself a step of the CDF. Entries with no family here go through
-// their own quantile, CDF and survival functions.
+// in closed form, each step over the whole replicate at once (the elementary functions of
+// arrays in vector_math.h), A²'s sums of their logarithms from running products
+// (LogProducts) where the logarithm is not itself a step of the CDF. Entries with no family here go
+// through their own quantile, CDF and survival functions.
 #pragma once
 
 #include <cmath>
