@@ -1,6 +1,6 @@
 // Elementary functions over whole arrays, for the bootstrap's loops that take the same
 // function of hundreds of values at a time. Where the C library has vector forms of
-// them (glibc's libmvec on x86-64: two or four values an instruction, within 4 units
+// them (glibc's libmvec on x86-64: two or four values a call, within 4 units
 // in the last place), those; elsewhere the scalar functions of <cmath>. Every element
 // goes through the same form, wherever it lies in the array, so a value's result does
 // not depend on the array's length or on the thread.
