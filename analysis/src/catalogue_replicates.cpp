@@ -12,6 +12,7 @@
 #include "orvalia/lmoments.h"
 #include "pearson3.h"
 #include "solve.h"
+#include "vector_math.h"
 
 namespace orvalia::detail {
 
@@ -63,29 +64,28 @@ CatalogueStatistics fromTails(const std::vector<double>& sorted, Tails tails) {
 // A² takes from running products, or as its logarithm where that is a step of the CDF.
 enum class TailForm { Probability, Logarithm };
 
-// KS D and A² as fromTails does, each tail in its form: tails(x, f, lower, upper), lower
-// ln F or F and upper ln(1 − F) or 1 − F. With the weights 2i + 1 and 2(n − i) − 1,
-// Σ(2i + 1)·ln Fᵢ = (2n + 1)·Σ ln Fᵢ − 2·Σ(n − i)·ln Fᵢ and
+// KS D and A² as fromTails does, from each value's F and its tails in their forms:
+// lower[i] ln F or F and upper[i] ln(1 − F) or 1 − F. With the weights 2i + 1 and
+// 2(n − i) − 1, Σ(2i + 1)·ln Fᵢ = (2n + 1)·Σ ln Fᵢ − 2·Σ(n − i)·ln Fᵢ and
 // Σ(2(n − i) − 1)·ln Sᵢ = 2·Σ(n − i)·ln Sᵢ − Σ ln Sᵢ.
-template <TailForm Lower, TailForm Upper, typename Tails>
-CatalogueStatistics fromTailForms(const std::vector<double>& sorted, Tails tails) {
-    const int n = static_cast<int>(sorted.size());
+template <TailForm Lower, TailForm Upper>
+CatalogueStatistics fromTailForms(const std::vector<double>& f, const std::vector<double>& lower,
+                                  const std::vector<double>& upper) {
+    const int n = static_cast<int>(f.size());
     const double nn = n;
     CatalogueStatistics st;
     double lowerSum = 0, upperSum = 0;  // the weighted sums of the logarithms given
     LogProducts lowerProducts, upperProducts;
     for (int i = 0; i < n; ++i) {
-        double f = 0, lower = 0, upper = 0;
-        tails(sorted[i], f, lower, upper);
-        st.ks = std::max({st.ks, (i + 1) / nn - f, f - i / nn});
+        st.ks = std::max({st.ks, (i + 1) / nn - f[i], f[i] - i / nn});
         if constexpr (Lower == TailForm::Logarithm)
-            lowerSum += (2 * i + 1) * lower;
+            lowerSum += (2 * i + 1) * lower[i];
         else
-            lowerProducts.add(lower);
+            lowerProducts.add(lower[i]);
         if constexpr (Upper == TailForm::Logarithm)
-            upperSum += (2 * (n - i) - 1) * upper;
+            upperSum += (2 * (n - i) - 1) * upper[i];
         else
-            upperProducts.add(upper);
+            upperProducts.add(upper[i]);
     }
     if constexpr (Lower == TailForm::Probability)
         lowerSum = (2 * nn + 1) * lowerProducts.sum() - 2 * lowerProducts.weightedSum();
@@ -96,6 +96,36 @@ CatalogueStatistics fromTailForms(const std::vector<double>& sorted, Tails tails
     return st;
 }
 
+// The working arrays of one thread's statistics, each of the replicate's length.
+struct StatisticsArrays {
+    std::vector<double> f, lower, upper, work;
+};
+
+StatisticsArrays& statisticsArrays(std::size_t n) {
+    thread_local StatisticsArrays a;
+    a.f.resize(n);
+    a.lower.resize(n);
+    a.upper.resize(n);
+    a.work.resize(n);
+    return a;
+}
+
+// Hosking's y((x − ξ)/α, k) = −ln(1 − k·z)/k of every value into y, as hoskingY gives it
+// (±infinity beyond a bound), the logarithms taken together.
+void hoskingYs(const std::vector<double>& x, double xi, double alpha, double k,
+               std::vector<double>& y) {
+    const std::size_t n = x.size();
+    if (k == 0) {
+        for (std::size_t i = 0; i < n; ++i) y[i] = (x[i] - xi) / alpha;
+        return;
+    }
+    // At and beyond a bound 1 − k·z ≤ 0: ln 0 = −infinity makes y +infinity above an
+    // upper bound (k > 0) and −infinity below a lower one (k < 0).
+    for (std::size_t i = 0; i < n; ++i) y[i] = std::max(-k * ((x[i] - xi) / alpha), -1.0);
+    log1pOf(y.data(), y.data(), n);
+    for (std::size_t i = 0; i < n; ++i) y[i] = -y[i] / k;
+}
+
 constexpr TailForm kProbability = TailForm::Probability;
 constexpr TailForm kLogarithm = TailForm::Logarithm;
 
@@ -103,6 +133,20 @@ constexpr TailForm kLogarithm = TailForm::Logarithm;
 void hoskingQuantiles(const Parameters& p, const std::vector<double>& w, std::vector<double>& out) {
     out.resize(w.size());
     for (std::size_t i = 0; i < w.size(); ++i) out[i] = p[0] + p[1] * hoskingG(w[i], p[2]);
+}
+
+// The same quantiles for the probability-plot scores, the exponentials taken together.
+void hoskingScores(const Parameters& p, const std::vector<double>& w, std::vector<double>& out) {
+    const std::size_t n = w.size();
+    out.resize(n);
+    const double xi = p[0], alpha = p[1], k = p[2];
+    if (k == 0) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = xi + alpha * w[i];
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = -k * w[i];
+    expm1Of(out.data(), out.data(), n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = xi + alpha * (-out[i] / k);
 }
 
 template <typename D>
@@ -193,7 +237,37 @@ void Pearson3Tails::operator()(double k, double& f, double& s) const {
         return;
     }
     // x^a·e^(−x)/Γ(a + 1).
-    const double prefix = std::exp(a_ * std::log(x) - x - logGammaA1_);
+    tails(x, std::exp(a_ * std::log(x) - x - logGammaA1_), f, s);
+}
+
+void Pearson3Tails::operator()(const std::vector<double>& k, std::vector<double>& f,
+                               std::vector<double>& s) const {
+    const std::size_t n = k.size();
+    f.resize(n);
+    s.resize(n);
+    if (!quick_) {
+        for (std::size_t i = 0; i < n; ++i) exact_.cdfAndSurvival(k[i], f[i], s[i]);
+        return;
+    }
+    // x = a ± k·√a of every value into f, the prefactor x^a·e^(−x)/Γ(a + 1) into s (from
+    // x = 1 for the values out of reach, which go through the program's own Pearson III).
+    for (std::size_t i = 0; i < n; ++i) {
+        f[i] = a_ + sign_ * k[i] * rootA_;
+        s[i] = f[i] > 0 && std::isfinite(f[i]) ? f[i] : 1;
+    }
+    logOf(s.data(), s.data(), n);
+    for (std::size_t i = 0; i < n; ++i) s[i] = a_ * s[i] - f[i] - logGammaA1_;
+    expOf(s.data(), s.data(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = f[i];
+        if (x > 0 && std::isfinite(x))
+            tails(x, s[i], f[i], s[i]);
+        else
+            exact_.cdfAndSurvival(k[i], f[i], s[i]);
+    }
+}
+
+void Pearson3Tails::tails(double x, double prefix, double& f, double& s) const {
     double lower = 0, upper = 0;  // P(a, x), Q(a, x)
     if (x < a_ + 1) {
         // P = prefix·Σ xⁿ/((a + 1)…(a + n)); its terms fall once n passes x − a.
@@ -389,128 +463,156 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
                                                 const Variates& plotting,
                                                 std::vector<double>& scores) const {
     const double xi = q[0], alpha = q[1], k = q[2];
+    const std::size_t n = sorted.size();
+    // Each step of the CDF is taken over all the values together (the elementary
+    // functions by vector_math.h), the tails of value i left in f[i], lower[i], upper[i].
+    StatisticsArrays& a = statisticsArrays(n);
+    std::vector<double>& f = a.f;
+    std::vector<double>& lower = a.lower;
+    std::vector<double>& upper = a.upper;
+    std::vector<double>& work = a.work;
     CatalogueStatistics st;
     switch (family_) {
         case Family::Gev:
         case Family::Ev1: {
+            // F = e^(−e), e = e^(−y); 1 − F = −expm1(−e) keeps its digits in both tails,
+            // and F from it its absolute ones (ln F is −e itself).
             const bool ev1 = family_ == Family::Ev1;
-            st = fromTailForms<kLogarithm, kProbability>(
-                sorted, [&](double x, double& f, double& logF, double& s) {
-                    // F = e^(−e), e = e^(−y); 1 − F = −expm1(−e) keeps its digits in both
-                    // tails, and F from it its absolute ones (ln F is −e itself).
-                    const double y = ev1 ? (x - xi) / alpha : hoskingY((x - xi) / alpha, k);
-                    const double e = std::exp(-y);
-                    const double em = std::expm1(-e);
-                    f = 1 + em;
-                    logF = -e;
-                    s = -em;
-                });
+            hoskingYs(sorted, xi, alpha, ev1 ? 0.0 : k, work);
+            for (std::size_t i = 0; i < n; ++i) work[i] = -work[i];
+            expOf(work.data(), work.data(), n);  // e
+            for (std::size_t i = 0; i < n; ++i) {
+                lower[i] = -work[i];  // ln F
+                upper[i] = -work[i];
+            }
+            expm1Of(upper.data(), upper.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                f[i] = 1 + upper[i];
+                upper[i] = -upper[i];
+            }
+            st = fromTailForms<kLogarithm, kProbability>(f, lower, upper);
             if (ev1) {
-                scores.resize(sorted.size());
-                for (std::size_t i = 0; i < sorted.size(); ++i)
-                    scores[i] = xi + plotting.gumbel[i] * alpha;
+                scores.resize(n);
+                for (std::size_t i = 0; i < n; ++i) scores[i] = xi + plotting.gumbel[i] * alpha;
             } else {
-                hoskingQuantiles(q, plotting.gumbel, scores);
+                hoskingScores(q, plotting.gumbel, scores);
             }
             break;
         }
         case Family::Glo:
-            st = fromTailForms<kProbability, kProbability>(
-                sorted, [&](double x, double& f, double& lower, double& s) {
-                    const double y = hoskingY((x - xi) / alpha, k);
-                    const double e = std::exp(-y);
-                    // 1 − F = e/(1 + e) = e·F where e is finite (beyond, F is 0).
-                    f = 1 / (1 + e);
-                    lower = f;
-                    s = std::isfinite(e) ? e * f : 1;
-                });
-            hoskingQuantiles(q, plotting.logistic, scores);
+            hoskingYs(sorted, xi, alpha, k, work);
+            for (std::size_t i = 0; i < n; ++i) work[i] = -work[i];
+            expOf(work.data(), work.data(), n);  // e = e^(−y)
+            for (std::size_t i = 0; i < n; ++i) {
+                // 1 − F = e/(1 + e) = e·F where e is finite (beyond, F is 0).
+                const double e = work[i];
+                f[i] = 1 / (1 + e);
+                lower[i] = f[i];
+                upper[i] = std::isfinite(e) ? e * f[i] : 1;
+            }
+            st = fromTailForms<kProbability, kProbability>(f, lower, upper);
+            hoskingScores(q, plotting.logistic, scores);
             break;
-        case Family::Gno:
-            st = fromTailForms<kProbability, kProbability>(
-                sorted, [&](double x, double& f, double& lower, double& s) {
-                    const double y = hoskingY((x - xi) / alpha, k);
-                    if (std::isinf(y)) {
-                        f = y > 0 ? 1 : 0;
-                        s = 1 - f;
-                    } else if (y < 0) {
-                        // The smaller tail from the normal CDF, the other as its complement.
-                        f = boost::math::cdf(Normal(), y);
-                        s = 1 - f;
-                    } else {
-                        s = boost::math::cdf(boost::math::complement(Normal(), y));
-                        f = 1 - s;
-                    }
-                    lower = f;
-                });
-            hoskingQuantiles(q, plotting.normal, scores);
+        case Family::Gno: {
+            hoskingYs(sorted, xi, alpha, k, work);
+            // The smaller tail Φ(−|y|) = erfc(|y|/√2)/2, the other as its complement.
+            constexpr double kRootHalf = 0.70710678118654752440;
+            for (std::size_t i = 0; i < n; ++i) upper[i] = std::fabs(work[i]) * kRootHalf;
+            erfcOf(upper.data(), upper.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const double smaller = upper[i] / 2;
+                const bool below = work[i] < 0;
+                f[i] = below ? smaller : 1 - smaller;
+                upper[i] = below ? 1 - smaller : smaller;
+                lower[i] = f[i];
+            }
+            st = fromTailForms<kProbability, kProbability>(f, lower, upper);
+            hoskingScores(q, plotting.normal, scores);
             break;
+        }
         case Family::Gpa:
-            st = fromTailForms<kProbability, kLogarithm>(
-                sorted, [&](double x, double& f, double& lower, double& logS) {
-                    if (x < xi) {
-                        f = lower = 0;
-                        logS = 0;
-                        return;
-                    }
-                    const double y = hoskingY((x - xi) / alpha, k);
-                    f = lower = -std::expm1(-y);
-                    logS = -y;
-                });
-            hoskingQuantiles(q, plotting.exponential, scores);
+            hoskingYs(sorted, xi, alpha, k, work);
+            for (std::size_t i = 0; i < n; ++i) {
+                upper[i] = -work[i];  // ln(1 − F) = −y
+                f[i] = -work[i];
+            }
+            expm1Of(f.data(), f.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (sorted[i] < xi) {  // below the support's lower end
+                    f[i] = 0;
+                    upper[i] = 0;
+                } else {
+                    f[i] = -f[i];
+                }
+                lower[i] = f[i];
+            }
+            st = fromTailForms<kProbability, kLogarithm>(f, lower, upper);
+            hoskingScores(q, plotting.exponential, scores);
             break;
         case Family::Wei: {
+            // F = 1 − e^(−z^δ), z^δ = e^(δ·ln z) for the values above ζ.
             const double delta = k;
-            st = fromTailForms<kProbability, kLogarithm>(
-                sorted, [&](double x, double& f, double& lower, double& logS) {
-                    if (!(x > xi)) {
-                        f = lower = 0;
-                        logS = 0;
-                        return;
-                    }
-                    const double power = std::pow((x - xi) / alpha, delta);
-                    f = lower = -std::expm1(-power);
-                    logS = -power;
-                });
-            scores.resize(sorted.size());
-            for (std::size_t i = 0; i < sorted.size(); ++i)
-                scores[i] = xi + alpha * std::pow(plotting.exponential[i], 1 / delta);
+            for (std::size_t i = 0; i < n; ++i)
+                work[i] = sorted[i] > xi ? (sorted[i] - xi) / alpha : 1.0;
+            logOf(work.data(), work.data(), n);
+            for (std::size_t i = 0; i < n; ++i) work[i] *= delta;
+            expOf(work.data(), work.data(), n);  // z^δ
+            for (std::size_t i = 0; i < n; ++i) f[i] = -work[i];
+            expm1Of(f.data(), f.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool inside = sorted[i] > xi;
+                f[i] = inside ? -f[i] : 0;
+                lower[i] = f[i];
+                upper[i] = inside ? -work[i] : 0;  // ln(1 − F) = −z^δ
+            }
+            st = fromTailForms<kProbability, kLogarithm>(f, lower, upper);
+            // ζ + β·w^(1/δ) at the exponential variables w.
+            scores.resize(n);
+            logOf(plotting.exponential.data(), scores.data(), n);
+            for (std::size_t i = 0; i < n; ++i) scores[i] /= delta;
+            expOf(scores.data(), scores.data(), n);
+            for (std::size_t i = 0; i < n; ++i) scores[i] = xi + alpha * scores[i];
             break;
         }
         case Family::SqrtEt: {
+            // −ln F = κ(1 + t)e^(−t), t = √(αx), for the values at or above 0.
             const double kappa = q[0];
-            st = fromTailForms<kLogarithm, kProbability>(
-                sorted, [&](double x, double& f, double& logF, double& s) {
-                    if (x < 0) {
-                        f = 0;
-                        logF = -kInf;
-                        s = 1;
-                        return;
-                    }
-                    // −ln F = κ(1 + t)e^(−t), t = √(αx).
-                    const double t = std::sqrt(alpha * x);
-                    const double m = kappa * (1 + t) * std::exp(-t);
-                    const double em = std::expm1(-m);
-                    f = 1 + em;
-                    logF = -m;
-                    s = -em;
-                });
+            for (std::size_t i = 0; i < n; ++i) {
+                f[i] = sorted[i] < 0 ? 0.0 : std::sqrt(alpha * sorted[i]);  // t
+                work[i] = -f[i];
+            }
+            expOf(work.data(), work.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                lower[i] = -kappa * (1 + f[i]) * work[i];  // ln F
+                upper[i] = lower[i];
+            }
+            expm1Of(upper.data(), upper.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (sorted[i] < 0) {
+                    f[i] = 0;
+                    lower[i] = -kInf;
+                    upper[i] = 1;
+                } else {
+                    f[i] = 1 + upper[i];
+                    upper[i] = -upper[i];
+                }
+            }
+            st = fromTailForms<kLogarithm, kProbability>(f, lower, upper);
             sqrtEtQuantiles(*sqrtEtRoot_, q, plotting.gumbel, scores);
             break;
         }
         case Family::Pe3: {
-            const Pearson3Tails p3(k);
-            st = fromTailForms<kProbability, kProbability>(
-                sorted, [&](double x, double& f, double& lower, double& s) {
-                    p3((x - xi) / alpha, f, s);
-                    lower = f;
-                });
+            for (std::size_t i = 0; i < n; ++i) work[i] = (sorted[i] - xi) / alpha;
+            const Pearson3Tails tails(k);
+            tails(work, f, upper);
+            lower = f;
+            st = fromTailForms<kProbability, kProbability>(f, lower, upper);
             if (inTables(k)) {
                 pe3Scores_->factors(k, scores);
                 for (double& score : scores) score = xi + alpha * score;
             } else {
-                scores.resize(sorted.size());
-                for (std::size_t i = 0; i < sorted.size(); ++i)
+                scores.resize(n);
+                for (std::size_t i = 0; i < n; ++i)
                     scores[i] = entry_->quantile(q, (*probabilities_)[i]);
             }
             break;

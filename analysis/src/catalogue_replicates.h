@@ -11,9 +11,10 @@
 // scores from a table of frequency factors by skew (both within 1e-7 of the exact
 // factors); the published SQRT-ET form's through a table of its root by level (within
 // 1e-9). The fit statistics come from each family's CDF and both tails computed together
-// in closed form, A²'s sums of their logarithms from running products (LogProducts) where
-// the logarithm is not itself a step of the CDF. Entries with no family here go through
-// their own quantile, CDF and survival functions.
+// in closed form, each step over the whole replicate at once (the elementary functions of
+// arrays in vector_math.h), A²'s sums of their logarithms from running products
+// (LogProducts) where the logarithm is not itself a step of the CDF. Entries with no family here go
+// through their own quantile, CDF and survival functions.
 #pragma once
 
 #include <cmath>
@@ -130,8 +131,14 @@ class Pearson3Tails {
 public:
     explicit Pearson3Tails(double skew);
     void operator()(double k, double& f, double& s) const;
+    // The same at every factor k[i] into f[i] and s[i], the prefactors' logarithms and
+    // exponentials taken together (vector_math.h).
+    void operator()(const std::vector<double>& k, std::vector<double>& f,
+                    std::vector<double>& s) const;
 
 private:
+    // From x = a ± k·√a in the quick range and the prefactor x^a·e^(−x)/Γ(a + 1).
+    void tails(double x, double prefix, double& f, double& s) const;
     Pearson3 exact_;
     bool quick_ = false;
     double a_ = 0, rootA_ = 0, sign_ = 1, logGammaA1_ = 0;

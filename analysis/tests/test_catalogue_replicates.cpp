@@ -10,6 +10,7 @@
 
 #include "../src/bootstrap.h"
 #include "../src/catalogue_replicates.h"
+#include "../src/vector_math.h"
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue.h"
 
@@ -96,6 +97,53 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
     }
 }
 
+// The quick statistics at hand-set parameters whose support leaves values out (above a
+// GEV's or GLO's upper bound, below a lower one, below GPA's ξ, at and below Weibull's ζ,
+// below SQRT-ET's 0), where the tails are 0 or 1 and A² infinite, against the entries'
+// own functions; and with the shape exactly 0, where Hosking's y is the standardised value.
+TEST(CatalogueReplicates, QuickStatisticsAtAndBeyondTheSupportsBounds) {
+    const std::vector<double> values = {-3.0, -0.5, 0.0, 0.4, 1.0, 2.5, 4.0, 7.5, 12.0, 30.0};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* key;
+        Parameters p;
+    } cases[] = {
+        {"gev-lmom", {2.0, 3.0, 0.2}},    // upper bound 17
+        {"gev-ml", {2.0, 3.0, -0.4}},     // lower bound −5.5
+        {"gev-lmom", {2.0, 3.0, 0.0}},    // Gumbel
+        {"gev-lmom", {-10.0, 1.0, 0.5}},  // every value above the upper bound −8
+        {"gev-ml", {40.0, 1.0, -0.5}},    // every value below the lower bound 38
+        {"glo-lmom", {-10.0, 1.0, 0.5}}, {"gno-lmom", {40.0, 1.0, -0.5}},
+        {"gpa-lmom", {40.0, 1.0, 0.5}},  {"glo-lmom", {1.0, 2.0, 0.3}},  // upper bound 7.67
+        {"glo-lmom", {1.0, 2.0, -0.5}},                                  // lower bound −3
+        {"gno-lmom", {1.0, 2.0, 0.25}},                                  // upper bound 9
+        {"gno-lmom", {1.0, 2.0, -0.6}},                                  // lower bound −2.33
+        {"gpa-lmom", {0.2, 3.0, 0.1}},                                   // between 0.2 and 30.2
+        {"gpa-lmom", {-1.0, 2.0, -0.3}},                                 // from −1
+        {"wei-lmom", {0.0, 4.0, 1.5}},  // from 0, the value at 0 included
+        {"wei-lmom", {-5.0, 6.0, 0.8}},  {"ev1-ml", {1.0, 2.5, nan}},
+        {"sqrtet-ml", {5.0, 0.4, nan}},  // from 0
+        {"pe3-lmom", {4.0, 5.0, 1.5}},   // from −2.67
+        {"pe3-lmom", {4.0, 5.0, -1.0}},  // up to 14
+    };
+    const int n = static_cast<int>(values.size());
+    const std::vector<double> probabilities = detail::plottingProbabilities(n, 0.0);
+    for (const auto& c : cases) {
+        const CatalogueEntry& entry = *findCatalogueEntry(c.key);
+        const detail::EntryReplicates quick(entry, c.p, probabilities);
+        detail::Variates plotting;
+        quick.want(plotting);
+        plotting.fill(probabilities);
+        std::vector<double> scores, exactScores;
+        const auto fast = quick.statistics(c.p, values, plotting, scores);
+        const auto exact = detail::exactStatistics(entry, c.p, values, probabilities, exactScores);
+        const std::string at = std::string(c.key) + " shape " + std::to_string(c.p[2]);
+        EXPECT_TRUE(close(fast.ks, exact.ks, 1e-12)) << at << " KS";
+        EXPECT_TRUE(close(fast.ad, exact.ad, 1e-9)) << at << " A²";
+        EXPECT_TRUE(close(fast.ppcc, exact.ppcc, 1e-7)) << at << " PPCC";
+    }
+}
+
 // The running products' sums of logarithms against the logarithms summed one by one,
 // over sequences whose products underflow many times over, with subnormal and tiny
 // values, values near 1, a 0 and a not-a-number.
@@ -161,7 +209,13 @@ TEST(CatalogueReplicates, Pearson3TailsAgreeWithTheProgramsOwn) {
         const double edge = -2 / skew;  // the support's bound
         for (double shift : {-1e-3, 0.0, 1e-12, 1e-3})
             factors.push_back(edge + (skew > 0 ? shift : -shift));
-        for (double k : factors) {
+        // The factors one by one and all together.
+        std::vector<double> fs, ss;
+        quick(factors, fs, ss);
+        ASSERT_EQ(fs.size(), factors.size());
+        ASSERT_EQ(ss.size(), factors.size());
+        for (std::size_t i = 0; i < factors.size(); ++i) {
+            const double k = factors[i];
             double f = 0, s = 0, fExact = 0, sExact = 0;
             quick(k, f, s);
             exact.cdfAndSurvival(k, fExact, sExact);
@@ -169,6 +223,10 @@ TEST(CatalogueReplicates, Pearson3TailsAgreeWithTheProgramsOwn) {
             EXPECT_TRUE(relativelyClose(f, fExact)) << at << " F " << f << " against " << fExact;
             EXPECT_TRUE(relativelyClose(s, sExact))
                 << at << " 1 - F " << s << " against " << sExact;
+            EXPECT_TRUE(relativelyClose(fs[i], fExact))
+                << at << " F of all " << fs[i] << " against " << fExact;
+            EXPECT_TRUE(relativelyClose(ss[i], sExact))
+                << at << " 1 - F of all " << ss[i] << " against " << sExact;
         }
     }
 }
@@ -190,6 +248,67 @@ TEST(CatalogueReplicates, SqrtEtRootByItsTableIsWithinItsTolerance) {
     EXPECT_EQ(root(0), 0);
     EXPECT_EQ(root(0.5), 0);
     EXPECT_TRUE(std::isnan(root(std::nan(""))));
+}
+
+// The elementary functions over arrays against <cmath>'s, within a few units in the last
+// place, at their special values (exactly) and over wide ranges; a value's result is the
+// same bits whether it lies in the array's last, padded group or not, and in place.
+TEST(CatalogueReplicates, ArrayFunctionsAgreeWithTheScalarOnes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937_64 rng(3);
+    auto uniform = [&rng](double low, double high, int count) {
+        std::uniform_real_distribution<double> u(low, high);
+        std::vector<double> v(static_cast<std::size_t>(count));
+        for (double& x : v) x = u(rng);
+        return v;
+    };
+    auto join = [](std::vector<double> a, const std::vector<double>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<double> special = {0.0, -0.0, inf, -inf, nan, 4.9e-324, 1e-310};
+    const struct {
+        const char* name;
+        void (*array)(const double*, double*, std::size_t);
+        double (*scalar)(double);
+        std::vector<double> x;
+    } cases[] = {
+        {"exp", detail::expOf, [](double x) { return std::exp(x); },
+         join(join(special, {-745.2, -708.5, 709.7, 710.0, 1e-18}), uniform(-50, 50, 1001))},
+        {"expm1", detail::expm1Of, [](double x) { return std::expm1(x); },
+         join(join(special, {-40.0, 1e-300, -1e-17, 709.0}), uniform(-3, 3, 1001))},
+        {"log", detail::logOf, [](double x) { return std::log(x); },
+         join(join(special, {-1.0, 1.0, 1.0 + 1e-15, 1e300}), uniform(0, 5, 1001))},
+        {"log1p", detail::log1pOf, [](double x) { return std::log1p(x); },
+         join(join(special, {-1.0, -2.0, -1 + 1e-16, 1e-20, 1e300}), uniform(-1, 3, 1001))},
+        {"erfc", detail::erfcOf, [](double x) { return std::erfc(x); },
+         join(join(special, {-6.0, 5.9, 26.0, 27.3, 30.0}), uniform(-6, 27, 1001))},
+    };
+    for (const auto& c : cases) {
+        const std::size_t n = c.x.size();
+        std::vector<double> all(n), inPlace = c.x;
+        c.array(c.x.data(), all.data(), n);
+        c.array(inPlace.data(), inPlace.data(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string at = std::string(c.name) + "(" + std::to_string(c.x[i]) + ")";
+            const double expected = c.scalar(c.x[i]);
+            double alone = 0;
+            c.array(&c.x[i], &alone, 1);
+            if (std::isnan(expected) || std::isinf(expected) || expected == 0) {
+                EXPECT_TRUE(std::isnan(expected) ? std::isnan(all[i]) : all[i] == expected)
+                    << at << " " << all[i] << " against " << expected;
+            } else {
+                // Relative to the value; subnormal results by units of the smallest one.
+                const double tolerance = std::max(2e-15 * std::fabs(expected),
+                                                  4 * std::numeric_limits<double>::denorm_min());
+                EXPECT_LE(std::fabs(all[i] - expected), tolerance)
+                    << at << " " << all[i] << " against " << expected;
+            }
+            EXPECT_TRUE(close(alone, all[i], 0)) << at << " alone";
+            EXPECT_TRUE(close(inPlace[i], all[i], 0)) << at << " in place";
+        }
+    }
 }
 
 }  // namespace
