@@ -195,15 +195,15 @@ Fit fitSqrtEtMlEntry(const Sample& s) {
 // Maximum likelihood from a given start: a bootstrap replicate's, from the data's own
 // fit, near the replicate's optimum.
 template <typename D>
-Fit refitMl(const std::vector<double>& values, const Parameters& p) {
+Fit refitMl(const std::vector<double>& values, const Parameters& p, const DrawnSample* drawn) {
     const auto start = build<D>(p);
     if (!start) return unavailable(Reason::ParametersNotFinite);
     if constexpr (std::is_same_v<D, GevDistribution>)
-        return fitted(fitGevMl(values, *start, true));
+        return fitted(fitGevMl(values, *start, true, drawn));
     else if constexpr (std::is_same_v<D, GumbelDistribution>)
-        return fitted(fitEv1Ml(values, *start, true));
+        return fitted(fitEv1Ml(values, *start, true, drawn));
     else
-        return fitted(fitSqrtEtPublishedMl(values, *start, true));
+        return fitted(fitSqrtEtPublishedMl(values, *start, true, drawn));
 }
 
 template <typename D>
@@ -211,7 +211,7 @@ constexpr CatalogueEntry entry(
     const char* key, const char* name, const char* distribution, const char* estimator, int count,
     std::array<const char*, kMaxParameters> names, std::array<const char*, kMaxParameters> symbols,
     Fit (*fit)(const Sample&),
-    Fit (*refit)(const std::vector<double>&, const Parameters&) = nullptr) {
+    Fit (*refit)(const std::vector<double>&, const Parameters&, const DrawnSample*) = nullptr) {
     return {key,     name, distribution, estimator,      count,          names,
             symbols, fit,  &cdfAt<D>,    &survivalAt<D>, &quantileAt<D>, &logLikelihoodAt<D>,
             refit};

@@ -98,6 +98,7 @@ struct Variates {
     bool gumbelWanted = false, logisticWanted = false, normalWanted = false,
          exponentialWanted = false;
     std::vector<double> gumbel;       // −ln(−ln p)
+    std::vector<double> gumbelExp;    // −ln p = e^(−gumbel)
     std::vector<double> logistic;     // ln p − ln(1 − p)
     std::vector<double> normal;       // Φ⁻¹(p)
     std::vector<double> exponential;  // −ln(1 − p)
@@ -154,8 +155,12 @@ public:
     // variables are v; false where a value is not finite.
     bool draw(const std::vector<double>& u, const Variates& v, std::vector<double>& values) const;
 
-    // The entry's estimate from a replicate's sample (sorted here if it is not).
-    Result<CatalogueFit, FitUnavailable> refit(std::vector<double>& values) const;
+    // The entry's estimate from a replicate's sample (sorted here if it is not). Where
+    // drawnAt holds the variables that draw gave the sample from, a likelihood search
+    // takes its first step from them (the sample then being drawn from the data's fit
+    // itself).
+    Result<CatalogueFit, FitUnavailable> refit(std::vector<double>& values,
+                                               const Variates* drawnAt = nullptr) const;
 
     // The statistics of the sorted replicate at its refitted parameters q; plotting
     // holds the variables of the plotting probabilities given at construction.

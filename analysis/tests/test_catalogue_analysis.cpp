@@ -221,7 +221,7 @@ TEST(CatalogueAnalysis, LikelihoodRefitsFromANearbyStartFindTheSameOptimum) {
                     values.push_back(entry.quantile(p, uniform(rng)));
                 const Sample s = sampleOf(values);
                 const auto full = entry.fit(s);
-                const auto nearby = entry.refit(values, p);
+                const auto nearby = entry.refit(values, p, nullptr);
                 ASSERT_TRUE(full && nearby) << at;
                 const Parameters& a = nearby.value().parameters;
                 const Parameters& b = full.value().parameters;

@@ -81,7 +81,7 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                         ASSERT_TRUE(close(values[i], entry.quantile(p, u[i]), tolerance))
                             << at << " draw " << i;
                     const auto exactFit =
-                        entry.refit ? entry.refit(values, p) : entry.fit(sampleOf(values));
+                        entry.refit ? entry.refit(values, p, nullptr) : entry.fit(sampleOf(values));
                     const auto fastFit = quick.refit(values);
                     ASSERT_EQ(fastFit.ok(), exactFit.ok()) << at;
                     if (!fastFit) continue;
