@@ -459,10 +459,12 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
         double sumE = 0;
         return alpha - mean + weighted(alpha, sumE);
     };
-    // The root lies between a millionth and ten times the span whatever the values.
+    // The root lies between a millionth and ten times the span whatever the values; the
+    // searches in that bracket check that the equation changes sign over it. Newton's
+    // method from a nearby start, which ends only where a step shorter than 1e-9 of the
+    // span leads to a root inside it with a rising score, needs no such check.
     const double span = *hi - low;
-    if (!(score(span * 1e-6) < 0) || !(score(span * 10) > 0))
-        return unavailable(Reason::NoConvergence);
+    auto bracketed = [&] { return score(span * 1e-6) < 0 && score(span * 10) > 0; };
     double a = 0;
     double logSumE = kNaN;  // ln Σe^(−x/α) at the root, where the search gives it
     if (nearby) {
@@ -520,9 +522,11 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
             a = x + step;
             logSumE = std::log(lastSumE) + step * lastMean / (x * x);
         } else {
+            if (!bracketed()) return unavailable(Reason::NoConvergence);
             a = detail::newtonInBracket(scoreAndSlope, guess, span * 1e-6, span * 10);
         }
     } else {
+        if (!bracketed()) return unavailable(Reason::NoConvergence);
         std::uintmax_t iterations = 200;
         const auto root = boost::math::tools::toms748_solve(
             score, span * 1e-6, span * 10, boost::math::tools::eps_tolerance<double>(50),

@@ -89,6 +89,15 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                     for (int j = 0; j < kMaxParameters; ++j)
                         EXPECT_TRUE(close(q[j], exactFit.value().parameters[j], 0))
                             << at << " parameter " << j;
+                    // A likelihood search told the variables of the draws takes its first
+                    // step from them and ends at the same optimum; the other estimators
+                    // do not read them.
+                    const auto drawnFit = quick.refit(values, &variates);
+                    ASSERT_TRUE(drawnFit.ok()) << at << " from the draws' variables";
+                    for (int j = 0; j < kMaxParameters; ++j)
+                        EXPECT_TRUE(close(drawnFit.value().parameters[j], q[j],
+                                          entry.refit ? 1e-9 : 0))
+                            << at << " parameter " << j << " from the draws' variables";
                     compareStatistics(q, values, at);
                 }
             }
