@@ -108,6 +108,12 @@ double gevNegativeLogLikelihoodWithGradient(unsigned, const double* theta, doubl
 // 1/σ² are taken out of the sums, and the terms that the sums share are formed once a
 // value. terms(i, t, a, y, e, logU) gives y, e^(−y) and ln u of value i. Returns
 // +infinity where a value lies outside the support.
+// The coefficients (j + 1)/(j + 2) and (j + 1)(j + 2)/(j + 3) of y_k's and y_kk's series.
+constexpr std::array<double, 8> kYkSeries = {1.0 / 2, 2.0 / 3, 3.0 / 4, 4.0 / 5,
+                                             5.0 / 6, 6.0 / 7, 7.0 / 8, 8.0 / 9};
+constexpr std::array<double, 8> kYkkSeries = {2.0 / 3,  6.0 / 4,  12.0 / 5, 20.0 / 6,
+                                              30.0 / 7, 42.0 / 8, 56.0 / 9, 72.0 / 10};
+
 template <typename Terms>
 double gevHessianOf(const std::vector<double>& z, const std::array<double, 3>& theta,
                     std::array<double, 3>& g, std::array<double, 9>& h, Terms terms) {
@@ -134,14 +140,14 @@ double gevHessianOf(const std::vector<double>& z, const std::array<double, 3>& t
         sum += (1 - k) * y + e;
         double yK = 0, yKK = 0;
         if (std::fabs(a) < 1e-2) {
-            double s1 = 0, s2 = 0, power = 1;
-            for (int j = 0; j < 8; ++j) {
-                s1 += (j + 1.0) / (j + 2.0) * power;
-                s2 += (j + 1.0) * (j + 2.0) / (j + 3.0) * power;
-                power *= a;
+            double s1 = kYkSeries[7], s2 = kYkkSeries[7];
+            for (int j = 6; j >= 0; --j) {
+                s1 = s1 * a + kYkSeries[j];
+                s2 = s2 * a + kYkkSeries[j];
             }
-            yK = t * t * s1;
-            yKK = t * t * t * s2;
+            const double t2 = t * t;
+            yK = t2 * s1;
+            yKK = t2 * t * s2;
         } else {
             yK = (a * invU + logU) * invK2;
             yKK = (t * t * invU2 - 2 * yK) * invK;
@@ -177,13 +183,13 @@ double gevNegativeLogLikelihoodWithHessian(const std::vector<double>& z,
                                            std::array<double, 3>& g, std::array<double, 9>& h) {
     const double k = theta[2];
     const double invK = k == 0 ? 0 : 1 / k;
-    return gevHessianOf(z, theta, g, h,
-                        [k, invK](std::size_t, double t, double a, double& y, double& e,
-                                  double& logU) {
-                            logU = std::log1p(-a);
-                            y = k == 0 ? t : -logU * invK;
-                            e = std::exp(-y);
-                        });
+    return gevHessianOf(
+        z, theta, g, h,
+        [k, invK](std::size_t, double t, double a, double& y, double& e, double& logU) {
+            logU = std::log1p(-a);
+            y = k == 0 ? t : -logU * invK;
+            e = std::exp(-y);
+        });
 }
 
 // The same at the start of a sample drawn from it, theta = (0, 0, k): there y is the
@@ -654,9 +660,9 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
                 const double a = sa / 2, b = sb / 4, b1 = sb1 / 8;
                 const double slope = -(n * a / sh + n - st / 2);
                 const double curvature = -(n * (b * sh + a * a) / (sh * sh) - st / 4);
-                const double third =
-                    -(n * ((b1 * sh + a * b) / (sh * sh) + 2 * a * (b * sh + a * a) / (sh * sh * sh)) -
-                      st / 8);
+                const double third = -(n * ((b1 * sh + a * b) / (sh * sh) +
+                                            2 * a * (b * sh + a * a) / (sh * sh * sh)) -
+                                       st / 8);
                 const double next =
                     centre - 2 * slope * curvature / (2 * curvature * curvature - slope * third);
                 if (std::isfinite(next) && next > low && next < high) x = next;

@@ -255,8 +255,7 @@ TEST(CatalogueAnalysis, LikelihoodRefitsFromANearbyStartFindTheSameOptimum) {
                     ASSERT_TRUE(nearby) << at;
                     const Parameters& a = nearby.value().parameters;
                     EXPECT_NEAR(informationCriteria(entry, a, values).value().logLikelihood,
-                                informationCriteria(entry, b, values).value().logLikelihood,
-                                1e-7)
+                                informationCriteria(entry, b, values).value().logLikelihood, 1e-7)
                         << at;
                     for (int j = 0; j < entry.parameterCount; ++j) {
                         // Location and scale against the scale, shape as it is, SQRT-ET's

@@ -95,8 +95,8 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                     const auto drawnFit = quick.refit(values, &variates);
                     ASSERT_TRUE(drawnFit.ok()) << at << " from the draws' variables";
                     for (int j = 0; j < kMaxParameters; ++j)
-                        EXPECT_TRUE(close(drawnFit.value().parameters[j], q[j],
-                                          entry.refit ? 1e-9 : 0))
+                        EXPECT_TRUE(
+                            close(drawnFit.value().parameters[j], q[j], entry.refit ? 1e-9 : 0))
                             << at << " parameter " << j << " from the draws' variables";
                     compareStatistics(q, values, at);
                 }

@@ -54,7 +54,7 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
 Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
                                                            const GumbelDistribution& start,
                                                            bool nearby = false,
-                                                        const DrawnSample* drawn = nullptr);
+                                                           const DrawnSample* drawn = nullptr);
 
 // SQRT-ET max, published form: for a given α the likelihood is greatest at
 // κ = n / Σ(1 + t_i)e^(−t_i), t_i = √(αx_i); the profile likelihood of ln α is then
