@@ -4,6 +4,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "catalogue_replicates.h"
 #include "orvalia/analysis.h"
 #include "orvalia/dist_ev1.h"
 #include "orvalia/dist_gev.h"
@@ -127,15 +128,34 @@ Fit fitLp3Method(const Sample& s) {
 }
 
 // κ, α from the SQRT-ET Cv polynomials, for either form.
-Result<SqrtEtParameters, FitUnavailable> sqrtEtCvParameters(const Sample& s) {
-    const SampleStats stats = computeSampleStats(s);
-    if (!sqrtEtFittableCv(stats.coefVariation))
-        return unavailable(Reason::CoefVariationTooLow, stats.coefVariation);
-    const SqrtEtParameters p = SqrtEtFit(stats.mean, stats.coefVariation);
+Result<SqrtEtParameters, FitUnavailable> sqrtEtCvParameters(double mean, double coefVariation) {
+    if (!sqrtEtFittableCv(coefVariation))
+        return unavailable(Reason::CoefVariationTooLow, coefVariation);
+    const SqrtEtParameters p = SqrtEtFit(mean, coefVariation);
     if (!std::isfinite(p.kappa) || !std::isfinite(p.alpha) || !(p.kappa > 0) || !(p.alpha > 0))
         return unavailable(Reason::ParametersNotFinite);
     return p;
 }
+
+Result<SqrtEtParameters, FitUnavailable> sqrtEtCvParameters(const Sample& s) {
+    const SampleStats stats = computeSampleStats(s);
+    return sqrtEtCvParameters(stats.mean, stats.coefVariation);
+}
+
+}  // namespace
+
+namespace detail {
+
+Result<CatalogueFit, FitUnavailable> sqrtEtCvFit(double mean, double coefVariation) {
+    const auto p = sqrtEtCvParameters(mean, coefVariation);
+    if (!p) return p.error();
+    return CatalogueFit{
+        parametersOf(*SqrtEtPublishedDistribution::make(p.value().kappa, p.value().alpha)), {}};
+}
+
+}  // namespace detail
+
+namespace {
 
 Fit fitSqrtEtMaxMethod(const Sample& s) {
     const auto p = sqrtEtCvParameters(s);
@@ -176,10 +196,8 @@ Fit fitEv1MlEntry(const Sample& s) {
 }
 
 Fit fitSqrtEtCvEntry(const Sample& s) {
-    const auto p = sqrtEtCvParameters(s);
-    if (!p) return p.error();
-    return CatalogueFit{
-        parametersOf(*SqrtEtPublishedDistribution::make(p.value().kappa, p.value().alpha)), {}};
+    const SampleStats stats = computeSampleStats(s);
+    return detail::sqrtEtCvFit(stats.mean, stats.coefVariation);
 }
 
 Fit fitSqrtEtMlEntry(const Sample& s) {

@@ -372,20 +372,33 @@ Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>&
         const DrawnSample sample{drawnAt->gumbel, drawnAt->gumbelExp};
         return entry_->refit(values, fitted_, &sample);
     }
+    if (family_ == Family::SqrtEt && !lmoments_) {
+        // The Cv fit reads the values' sum and sum of squares alone, added in order as a
+        // sample adds them.
+        double sum = 0, sumOfSquares = 0;
+        for (double x : values) {
+            sum += x;
+            sumOfSquares += x * x;
+        }
+        const double n = static_cast<double>(values.size());
+        const double mean = sum / n;
+        return sqrtEtCvFit(mean, coefVariation(mean, sumOfSquares / n));
+    }
     if (!lmoments_ || family_ == Family::Other) return entry_->fit(sampleOf(values));
     if (values.size() < 4)
         return FitUnavailable{
             FitUnavailable::Reason::TooFewValues, static_cast<double>(values.size()), kGumbel, {}};
     const LMoments m = sampleLMomentsOfSorted(values);
     switch (family_) {
+        // The shapes solved for from the data's own.
         case Family::Gev:
-            return hoskingFit(fitGevLMoments(m));
+            return hoskingFit(fitGevLMomentsNear(m, fitted_[2]));
         case Family::Glo:
             return hoskingFit(fitGloLMoments(m));
         case Family::Gno:
-            return hoskingFit(fitGnoLMoments(m));
+            return hoskingFit(fitGnoLMomentsNear(m, fitted_[2]));
         case Family::Pe3:
-            return hoskingFit(fitPe3LMoments(m));
+            return hoskingFit(fitPe3LMomentsNear(m, fitted_[2]));
         case Family::Gpa:
             return hoskingFit(fitGpaLMoments(m));
         case Family::Wei:

@@ -138,6 +138,10 @@ private:
     double a_ = 0, rootA_ = 0, sign_ = 1, logGammaA1_ = 0;
 };
 
+// The published SQRT-ET form's fit by its Cv polynomials from the mean and the
+// (population) coefficient of variation: the estimate of the catalogue's Cv entry.
+Result<CatalogueFit, FitUnavailable> sqrtEtCvFit(double mean, double coefVariation);
+
 // One bootstrapped entry, at the parameters of the data's own fit. Its functions
 // may be called from several threads at once.
 class EntryReplicates {
