@@ -27,10 +27,12 @@ std::optional<FitUnavailable> unusable(const LMoments& m) {
 
 // The root of tau3(k) = t3 for k in [low, high], where tau3 is monotone; empty when
 // the bracket holds none. From a shape near the root (near, a bootstrap replicate's from
-// the data's own fit), the root is bracketed within kNearReach·(1 + |near|) of it first,
-// and over [low, high] where it lies beyond: the root being the only one, both end at
-// it, to the same tolerance.
-constexpr double kNearReach = 0.1;
+// the data's own fit), the root is bracketed from there first: the first step,
+// kNearReach·(1 + |near|), shows which way τ3 runs and so on which side the root lies,
+// and the steps double that way until they pass it, within [low, high]; where they do
+// not, the search goes over [low, high] as without a start. The root being the only one,
+// every bracket ends at it, to the same tolerance.
+constexpr double kNearReach = 0.05;
 template <typename Tau3>
 std::optional<double> solveShape(Tau3 tau3, double t3, double low, double high,
                                  double near = std::numeric_limits<double>::quiet_NaN()) {
@@ -44,10 +46,27 @@ std::optional<double> solveShape(Tau3 tau3, double t3, double low, double high,
         return (span.first + span.second) / 2;
     };
     if (near > low && near < high) {
-        const double reach = kNearReach * (1 + std::fabs(near));
-        const double from = std::max(low, near - reach), to = std::min(high, near + reach);
-        const double fFrom = f(from), fTo = f(to);
-        if (fFrom * fTo < 0) return solve(from, to, fFrom, fTo);
+        double step = kNearReach * (1 + std::fabs(near));
+        double a = near, fa = f(a);
+        double b = std::min(high, near + step), fb = f(b);
+        if (fa * fb < 0) return solve(a, b, fa, fb);
+        // Away from the root, |f| grows: the root lies beyond the smaller of the two.
+        if (std::isfinite(fa) && std::isfinite(fb) && fa != fb) {
+            const bool up = std::fabs(fb) < std::fabs(fa);
+            if (up) {
+                a = b;
+                fa = fb;
+            }
+            for (int i = 0; i < 8 && fa != 0; ++i) {
+                step *= 2;
+                b = up ? std::min(high, a + step) : std::max(low, a - step);
+                fb = f(b);
+                if (fa * fb < 0) return up ? solve(a, b, fa, fb) : solve(b, a, fb, fa);
+                if (b == low || b == high || !std::isfinite(fb)) break;
+                a = b;
+                fa = fb;
+            }
+        }
     }
     const double fLow = f(low);
     const double fHigh = f(high);
