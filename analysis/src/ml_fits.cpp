@@ -98,6 +98,12 @@ double gevNegativeLogLikelihoodWithGradient(unsigned, const double* theta, doubl
     return sum;
 }
 
+// The coefficients (j + 1)/(j + 2) and (j + 1)(j + 2)/(j + 3) of y_k's and y_kk's series.
+constexpr std::array<double, 8> kYkSeries = {1.0 / 2, 2.0 / 3, 3.0 / 4, 4.0 / 5,
+                                             5.0 / 6, 6.0 / 7, 7.0 / 8, 8.0 / 9};
+constexpr std::array<double, 8> kYkkSeries = {2.0 / 3,  6.0 / 4,  12.0 / 5, 20.0 / 6,
+                                              30.0 / 7, 42.0 / 8, 56.0 / 9, 72.0 / 10};
+
 // The negative log-likelihood with its gradient g and Hessian h (row by row) in the
 // same standardised parameters (μ, ln σ, k), for Newton's method from a nearby start.
 // With y(t, k) as above, each value's term ℓ + g(y, k), g = (1 − k)·y + e^(−y), has
@@ -108,12 +114,6 @@ double gevNegativeLogLikelihoodWithGradient(unsigned, const double* theta, doubl
 // 1/σ² are taken out of the sums, and the terms that the sums share are formed once a
 // value. terms(i, t, a, y, e, logU) gives y, e^(−y) and ln u of value i. Returns
 // +infinity where a value lies outside the support.
-// The coefficients (j + 1)/(j + 2) and (j + 1)(j + 2)/(j + 3) of y_k's and y_kk's series.
-constexpr std::array<double, 8> kYkSeries = {1.0 / 2, 2.0 / 3, 3.0 / 4, 4.0 / 5,
-                                             5.0 / 6, 6.0 / 7, 7.0 / 8, 8.0 / 9};
-constexpr std::array<double, 8> kYkkSeries = {2.0 / 3,  6.0 / 4,  12.0 / 5, 20.0 / 6,
-                                              30.0 / 7, 42.0 / 8, 56.0 / 9, 72.0 / 10};
-
 template <typename Terms>
 double gevHessianOf(const std::vector<double>& z, const std::array<double, 3>& theta,
                     std::array<double, 3>& g, std::array<double, 9>& h, Terms terms) {
@@ -496,8 +496,9 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
         // From a sample drawn from the start, e^(−(x − x_min)/α) at α = the start's scale
         // is e^(−(w − w_min)) = (−ln F)/(−ln F_min): the equation and its first two
         // derivatives there cost no exponential, and Halley's step from them (the second
-        // derivative κ₃/α⁴ − 2V/α³, κ₃ the weighted third central moment) lands some
-        // three times as many digits closer as Newton's would.
+        // derivative κ₃/α⁴ − 2V/α³, κ₃ and V the weighted third central moment and
+        // variance) leaves an error of the third order in the start's distance from the
+        // root, where Newton's leaves one of the second.
         const std::size_t lowest = static_cast<std::size_t>(lo - values.begin());
         if (drawn != nullptr && drawn->minusLogF.size() == values.size() &&
             guess == start.scale() && drawn->minusLogF[lowest] > 0) {
