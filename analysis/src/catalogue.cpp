@@ -4,6 +4,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "catalogue_replicates.h"
 #include "orvalia/analysis.h"
 #include "orvalia/dist_ev1.h"
 #include "orvalia/dist_gev.h"
@@ -127,15 +128,34 @@ Fit fitLp3Method(const Sample& s) {
 }
 
 // κ, α from the SQRT-ET Cv polynomials, for either form.
-Result<SqrtEtParameters, FitUnavailable> sqrtEtCvParameters(const Sample& s) {
-    const SampleStats stats = computeSampleStats(s);
-    if (!sqrtEtFittableCv(stats.coefVariation))
-        return unavailable(Reason::CoefVariationTooLow, stats.coefVariation);
-    const SqrtEtParameters p = SqrtEtFit(stats.mean, stats.coefVariation);
+Result<SqrtEtParameters, FitUnavailable> sqrtEtCvParameters(double mean, double coefVariation) {
+    if (!sqrtEtFittableCv(coefVariation))
+        return unavailable(Reason::CoefVariationTooLow, coefVariation);
+    const SqrtEtParameters p = SqrtEtFit(mean, coefVariation);
     if (!std::isfinite(p.kappa) || !std::isfinite(p.alpha) || !(p.kappa > 0) || !(p.alpha > 0))
         return unavailable(Reason::ParametersNotFinite);
     return p;
 }
+
+Result<SqrtEtParameters, FitUnavailable> sqrtEtCvParameters(const Sample& s) {
+    const SampleStats stats = computeSampleStats(s);
+    return sqrtEtCvParameters(stats.mean, stats.coefVariation);
+}
+
+}  // namespace
+
+namespace detail {
+
+Result<CatalogueFit, FitUnavailable> sqrtEtCvFit(double mean, double coefVariation) {
+    const auto p = sqrtEtCvParameters(mean, coefVariation);
+    if (!p) return p.error();
+    return CatalogueFit{
+        parametersOf(*SqrtEtPublishedDistribution::make(p.value().kappa, p.value().alpha)), {}};
+}
+
+}  // namespace detail
+
+namespace {
 
 Fit fitSqrtEtMaxMethod(const Sample& s) {
     const auto p = sqrtEtCvParameters(s);
@@ -176,10 +196,8 @@ Fit fitEv1MlEntry(const Sample& s) {
 }
 
 Fit fitSqrtEtCvEntry(const Sample& s) {
-    const auto p = sqrtEtCvParameters(s);
-    if (!p) return p.error();
-    return CatalogueFit{
-        parametersOf(*SqrtEtPublishedDistribution::make(p.value().kappa, p.value().alpha)), {}};
+    const SampleStats stats = computeSampleStats(s);
+    return detail::sqrtEtCvFit(stats.mean, stats.coefVariation);
 }
 
 Fit fitSqrtEtMlEntry(const Sample& s) {
@@ -195,15 +213,15 @@ Fit fitSqrtEtMlEntry(const Sample& s) {
 // Maximum likelihood from a given start: a bootstrap replicate's, from the data's own
 // fit, near the replicate's optimum.
 template <typename D>
-Fit refitMl(const std::vector<double>& values, const Parameters& p) {
+Fit refitMl(const std::vector<double>& values, const Parameters& p, const DrawnSample* drawn) {
     const auto start = build<D>(p);
     if (!start) return unavailable(Reason::ParametersNotFinite);
     if constexpr (std::is_same_v<D, GevDistribution>)
-        return fitted(fitGevMl(values, *start, true));
+        return fitted(fitGevMl(values, *start, true, drawn));
     else if constexpr (std::is_same_v<D, GumbelDistribution>)
-        return fitted(fitEv1Ml(values, *start, true));
+        return fitted(fitEv1Ml(values, *start, true, drawn));
     else
-        return fitted(fitSqrtEtPublishedMl(values, *start, true));
+        return fitted(fitSqrtEtPublishedMl(values, *start, true, drawn));
 }
 
 template <typename D>
@@ -211,7 +229,7 @@ constexpr CatalogueEntry entry(
     const char* key, const char* name, const char* distribution, const char* estimator, int count,
     std::array<const char*, kMaxParameters> names, std::array<const char*, kMaxParameters> symbols,
     Fit (*fit)(const Sample&),
-    Fit (*refit)(const std::vector<double>&, const Parameters&) = nullptr) {
+    Fit (*refit)(const std::vector<double>&, const Parameters&, const DrawnSample*) = nullptr) {
     return {key,     name, distribution, estimator,      count,          names,
             symbols, fit,  &cdfAt<D>,    &survivalAt<D>, &quantileAt<D>, &logLikelihoodAt<D>,
             refit};

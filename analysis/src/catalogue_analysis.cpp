@@ -229,7 +229,7 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
                     for (std::size_t j = 0; j < k; ++j) {
                         const CatalogueEntry& entry = catalogue()[boot[j]];
                         if (!entries[j].draw(u, variates, values)) continue;
-                        const auto refit = entries[j].refit(values);
+                        const auto refit = entries[j].refit(values, &variates);
                         if (!refit) continue;
                         Replicate& rep = records[b * k + j];
                         const Parameters& q = refit.value().parameters;

@@ -10,6 +10,7 @@
 #include "math_policy.h"
 #include "orvalia/lmoment_fits.h"
 #include "orvalia/lmoments.h"
+#include "orvalia/ml_fits.h"
 #include "pearson3.h"
 #include "solve.h"
 #include "vector_math.h"
@@ -326,14 +327,20 @@ CatalogueStatistics exactStatistics(const CatalogueEntry& entry, const Parameter
 void Variates::fill(const std::vector<double>& p) {
     const std::size_t n = p.size();
     // ln p and ln(1 − p), each taken once for the variables that share them.
-    if (gumbelWanted) gumbel.resize(n);
+    if (gumbelWanted) {
+        gumbel.resize(n);
+        gumbelExp.resize(n);
+    }
     if (logisticWanted) logistic.resize(n);
     if (exponentialWanted) exponential.resize(n);
     if (gumbelWanted || logisticWanted || exponentialWanted) {
         for (std::size_t i = 0; i < n; ++i) {
             const double logP = gumbelWanted || logisticWanted ? std::log(p[i]) : 0;
             const double logQ = logisticWanted || exponentialWanted ? std::log1p(-p[i]) : 0;
-            if (gumbelWanted) gumbel[i] = -std::log(-logP);
+            if (gumbelWanted) {
+                gumbel[i] = -std::log(-logP);
+                gumbelExp[i] = -logP;
+            }
             if (logisticWanted) logistic[i] = logP - logQ;
             if (exponentialWanted) exponential[i] = -logQ;
         }
@@ -423,23 +430,49 @@ bool EntryReplicates::draw(const std::vector<double>& u, const Variates& v,
     return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
 }
 
-Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>& values) const {
-    if (!std::is_sorted(values.begin(), values.end())) std::sort(values.begin(), values.end());
-    if (entry_->refit) return entry_->refit(values, fitted_);
+Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>& values,
+                                                            const Variates* drawnAt) const {
+    // Values drawn in the order of their sorted uniforms keep that order, and with it
+    // their variables.
+    const bool inOrder = std::is_sorted(values.begin(), values.end());
+    if (!inOrder) std::sort(values.begin(), values.end());
+    if (entry_->refit) {
+        const bool fromGumbel =
+            family_ == Family::Gev || family_ == Family::Ev1 || family_ == Family::SqrtEt;
+        const bool drawn = inOrder && drawnAt != nullptr && fromGumbel &&
+                           drawnAt->gumbel.size() == values.size() &&
+                           drawnAt->gumbelExp.size() == values.size();
+        if (!drawn) return entry_->refit(values, fitted_, nullptr);
+        const DrawnSample sample{drawnAt->gumbel, drawnAt->gumbelExp};
+        return entry_->refit(values, fitted_, &sample);
+    }
+    if (family_ == Family::SqrtEt && !lmoments_) {
+        // The Cv fit reads the values' sum and sum of squares alone, added in order as a
+        // sample adds them.
+        double sum = 0, sumOfSquares = 0;
+        for (double x : values) {
+            sum += x;
+            sumOfSquares += x * x;
+        }
+        const double n = static_cast<double>(values.size());
+        const double mean = sum / n;
+        return sqrtEtCvFit(mean, coefVariation(mean, sumOfSquares / n));
+    }
     if (!lmoments_ || family_ == Family::Other) return entry_->fit(sampleOf(values));
     if (values.size() < 4)
         return FitUnavailable{
             FitUnavailable::Reason::TooFewValues, static_cast<double>(values.size()), kGumbel, {}};
     const LMoments m = sampleLMomentsOfSorted(values);
     switch (family_) {
+        // The shapes solved for from the data's own.
         case Family::Gev:
-            return hoskingFit(fitGevLMoments(m));
+            return hoskingFit(fitGevLMomentsNear(m, fitted_[2]));
         case Family::Glo:
             return hoskingFit(fitGloLMoments(m));
         case Family::Gno:
-            return hoskingFit(fitGnoLMoments(m));
+            return hoskingFit(fitGnoLMomentsNear(m, fitted_[2]));
         case Family::Pe3:
-            return hoskingFit(fitPe3LMoments(m));
+            return hoskingFit(fitPe3LMomentsNear(m, fitted_[2]));
         case Family::Gpa:
             return hoskingFit(fitGpaLMoments(m));
         case Family::Wei:

@@ -99,6 +99,7 @@ struct Variates {
     bool gumbelWanted = false, logisticWanted = false, normalWanted = false,
          exponentialWanted = false;
     std::vector<double> gumbel;       // −ln(−ln p)
+    std::vector<double> gumbelExp;    // −ln p = e^(−gumbel)
     std::vector<double> logistic;     // ln p − ln(1 − p)
     std::vector<double> normal;       // Φ⁻¹(p)
     std::vector<double> exponential;  // −ln(1 − p)
@@ -144,6 +145,10 @@ private:
     double a_ = 0, rootA_ = 0, sign_ = 1, logGammaA1_ = 0;
 };
 
+// The published SQRT-ET form's fit by its Cv polynomials from the mean and the
+// (population) coefficient of variation: the estimate of the catalogue's Cv entry.
+Result<CatalogueFit, FitUnavailable> sqrtEtCvFit(double mean, double coefVariation);
+
 // One bootstrapped entry, at the parameters of the data's own fit. Its functions
 // may be called from several threads at once.
 class EntryReplicates {
@@ -161,8 +166,12 @@ public:
     // variables are v; false where a value is not finite.
     bool draw(const std::vector<double>& u, const Variates& v, std::vector<double>& values) const;
 
-    // The entry's estimate from a replicate's sample (sorted here if it is not).
-    Result<CatalogueFit, FitUnavailable> refit(std::vector<double>& values) const;
+    // The entry's estimate from a replicate's sample (sorted here if it is not). Where
+    // drawnAt holds the variables that draw gave the sample from, a likelihood search
+    // takes its first step from them (the sample then being drawn from the data's fit
+    // itself).
+    Result<CatalogueFit, FitUnavailable> refit(std::vector<double>& values,
+                                               const Variates* drawnAt = nullptr) const;
 
     // The statistics of the sorted replicate at its refitted parameters q; plotting
     // holds the variables of the plotting probabilities given at construction.

@@ -98,17 +98,25 @@ double gevNegativeLogLikelihoodWithGradient(unsigned, const double* theta, doubl
     return sum;
 }
 
+// The coefficients (j + 1)/(j + 2) and (j + 1)(j + 2)/(j + 3) of y_k's and y_kk's series.
+constexpr std::array<double, 8> kYkSeries = {1.0 / 2, 2.0 / 3, 3.0 / 4, 4.0 / 5,
+                                             5.0 / 6, 6.0 / 7, 7.0 / 8, 8.0 / 9};
+constexpr std::array<double, 8> kYkkSeries = {2.0 / 3,  6.0 / 4,  12.0 / 5, 20.0 / 6,
+                                              30.0 / 7, 42.0 / 8, 56.0 / 9, 72.0 / 10};
+
 // The negative log-likelihood with its gradient g and Hessian h (row by row) in the
 // same standardised parameters (μ, ln σ, k), for Newton's method from a nearby start.
 // With y(t, k) as above, each value's term ℓ + g(y, k), g = (1 − k)·y + e^(−y), has
 // g_y = (1 − k) − e^(−y), g_yy = e^(−y), g_yk = −1; the derivatives of y in the
 // parameters are y_μ = −1/(uσ), y_ℓ = −t/u, y_μμ = k/(uσ)², y_μℓ = 1/(u²σ),
 // y_ℓℓ = t/u², y_μk = −t/(u²σ), y_ℓk = −t²/u², and y_kk = (t²/u² − 2·y_k)/k, by its
-// series t³·Σ (j + 1)(j + 2)/(j + 3)·(k·t)^j where k·t is small. Returns +infinity where
-// a value lies outside the support.
-double gevNegativeLogLikelihoodWithHessian(const std::vector<double>& z,
-                                           const std::array<double, 3>& theta,
-                                           std::array<double, 3>& g, std::array<double, 9>& h) {
+// series t³·Σ (j + 1)(j + 2)/(j + 3)·(k·t)^j where k·t is small. The factors 1/σ and
+// 1/σ² are taken out of the sums, and the terms that the sums share are formed once a
+// value. terms(i, t, a, y, e, logU) gives y, e^(−y) and ln u of value i. Returns
+// +infinity where a value lies outside the support.
+template <typename Terms>
+double gevHessianOf(const std::vector<double>& z, const std::array<double, 3>& theta,
+                    std::array<double, 3>& g, std::array<double, 9>& h, Terms terms) {
     const double mu = theta[0], logSigma = theta[1], k = theta[2];
     const double sigma = std::exp(logSigma);
     if (!std::isfinite(mu) || !std::isfinite(sigma) || !(sigma > 0) || !(k > -1) ||
@@ -118,49 +126,90 @@ double gevNegativeLogLikelihoodWithHessian(const std::vector<double>& z,
     const double invSigma = 1 / sigma, invSigma2 = invSigma * invSigma;
     const double invK = k == 0 ? 0 : 1 / k, invK2 = invK * invK;
     double sum = 0;
-    double gMu = 0, gL = 0, gK = 0;
+    double sMu = 0, sL = 0, sK = 0;
     double hMuMu = 0, hMuL = 0, hMuK = 0, hLL = 0, hLK = 0, hKK = 0;
-    for (double v : z) {
-        const double t = (v - mu) * invSigma;
+    const std::size_t n = z.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = (z[i] - mu) * invSigma;
         const double a = k * t;
         if (!(a < 1)) return HUGE_VAL;
         const double u = 1 - a;
-        const double logU = std::log1p(-a);
+        double y = 0, e = 0, logU = 0;
+        terms(i, t, a, y, e, logU);
         const double invU = 1 / u, invU2 = invU * invU;
-        const double y = k == 0 ? t : -logU * invK;
-        const double e = std::exp(-y);
-        if (!std::isfinite(y) || !std::isfinite(e)) return HUGE_VAL;
-        sum += logSigma + (1 - k) * y + e;
+        sum += (1 - k) * y + e;
         double yK = 0, yKK = 0;
         if (std::fabs(a) < 1e-2) {
-            double s1 = 0, s2 = 0, power = 1;
-            for (int j = 0; j < 8; ++j) {
-                s1 += (j + 1.0) / (j + 2.0) * power;
-                s2 += (j + 1.0) * (j + 2.0) / (j + 3.0) * power;
-                power *= a;
+            double s1 = kYkSeries[7], s2 = kYkkSeries[7];
+            for (int j = 6; j >= 0; --j) {
+                s1 = s1 * a + kYkSeries[j];
+                s2 = s2 * a + kYkkSeries[j];
             }
-            yK = t * t * s1;
-            yKK = t * t * t * s2;
+            const double t2 = t * t;
+            yK = t2 * s1;
+            yKK = t2 * t * s2;
         } else {
             yK = (a * invU + logU) * invK2;
             yKK = (t * t * invU2 - 2 * yK) * invK;
         }
         const double gy = (1 - k) - e;  // g_y; g_yy = e
-        const double yMu = -invU * invSigma, yL = -t * invU;
-        gMu += gy * yMu;
-        gL += 1 + gy * yL;
-        gK += gy * yK - y;
-        hMuMu += e * yMu * yMu + gy * k * invU2 * invSigma2;
-        hMuL += e * yMu * yL + gy * invU2 * invSigma;
-        hLL += e * yL * yL + gy * t * invU2;
-        hMuK += e * yMu * yK - gy * t * invU2 * invSigma - yMu;
-        hLK += e * yL * yK - gy * t * t * invU2 - yL;
-        hKK += e * yK * yK + gy * yKK - 2 * yK;
+        const double gyU = gy * invU;
+        sMu += gyU;
+        sL += gyU * t;
+        sK += gy * yK - y;
+        const double q = invU2 * (e * t + gy);
+        hMuMu += invU2 * (e + gy * k);
+        hMuL += q;
+        hLL += t * q;
+        const double r = invU * (e * yK + gyU * t - 1);
+        hMuK += r;
+        hLK += t * r;
+        hKK += (e * yK - 2) * yK + gy * yKK;
     }
+    sum += static_cast<double>(n) * logSigma;
     if (!std::isfinite(sum)) return HUGE_VAL;
-    g = {gMu, gL, gK};
+    g = {-invSigma * sMu, static_cast<double>(n) - sL, sK};
+    hMuMu *= invSigma2;
+    hMuL *= invSigma;
+    hMuK *= -invSigma;
+    hLK = -hLK;
     h = {hMuMu, hMuL, hMuK, hMuL, hLL, hLK, hMuK, hLK, hKK};
     return sum;
+}
+
+// The same by the likelihood's own functions of each value.
+double gevNegativeLogLikelihoodWithHessian(const std::vector<double>& z,
+                                           const std::array<double, 3>& theta,
+                                           std::array<double, 3>& g, std::array<double, 9>& h) {
+    const double k = theta[2];
+    const double invK = k == 0 ? 0 : 1 / k;
+    return gevHessianOf(
+        z, theta, g, h,
+        [k, invK](std::size_t, double t, double a, double& y, double& e, double& logU) {
+            logU = std::log1p(-a);
+            y = k == 0 ? t : -logU * invK;
+            e = std::exp(-y);
+        });
+}
+
+// The same at the start of a sample drawn from it, theta = (0, 0, k): there y is the
+// value's Gumbel variable w, e^(−y) = −ln F and ln u = −k·w (to the rounding of the
+// draws).
+double gevNegativeLogLikelihoodWithHessianAtDraws(const std::vector<double>& z,
+                                                  const std::array<double, 3>& theta,
+                                                  const DrawnSample& drawn,
+                                                  std::array<double, 3>& g,
+                                                  std::array<double, 9>& h) {
+    const double k = theta[2];
+    const double* w = drawn.gumbel.data();
+    const double* minusLogF = drawn.minusLogF.data();
+    return gevHessianOf(
+        z, theta, g, h,
+        [k, w, minusLogF](std::size_t i, double, double, double& y, double& e, double& logU) {
+            y = w[i];
+            e = minusLogF[i];
+            logU = -k * w[i];
+        });
 }
 
 // The Newton step −H⁻¹·g by the Cholesky factors of H; false where H is not positive
@@ -195,20 +244,31 @@ bool newtonStep(const std::array<double, 9>& h, const std::array<double, 3>& g,
 // within some kLastStep² of the optimum, and that step is taken without a further
 // evaluation (best from the quadratic model, f + ½·g·step). False where the Hessian is
 // not positive definite, a step cannot be taken or the steps do not settle: the caller
-// then searches as before.
+// then searches as before. Where the sample was drawn from the start (drawn), the first
+// point's terms come from its draws, and the last step is taken only from a point whose
+// terms are the likelihood's own.
 bool gevNewton(const std::vector<double>& z, const std::array<double, 3>& lower,
-               const std::array<double, 3>& upper, std::array<double, 3>& theta, double& best) {
+               const std::array<double, 3>& upper, std::array<double, 3>& theta, double& best,
+               const DrawnSample* drawn) {
     constexpr int kMaxSteps = 30;
     constexpr double kLastStep = 1e-6;
     std::array<double, 3> g{}, step{};
     std::array<double, 9> h{};
-    double f = gevNegativeLogLikelihoodWithHessian(z, theta, g, h);
+    double f = drawn ? gevNegativeLogLikelihoodWithHessianAtDraws(z, theta, *drawn, g, h)
+                     : gevNegativeLogLikelihoodWithHessian(z, theta, g, h);
     if (!std::isfinite(f)) return false;
+    bool own = drawn == nullptr;  // the terms at theta are the likelihood's own
     for (int iteration = 0; iteration < kMaxSteps; ++iteration) {
         if (!newtonStep(h, g, step)) return false;
         const double longest =
             std::max({std::fabs(step[0]), std::fabs(step[1]), std::fabs(step[2])});
         if (longest < kLastStep) {
+            if (!own) {  // the point again, by the likelihood's own terms
+                f = gevNegativeLogLikelihoodWithHessian(z, theta, g, h);
+                own = true;
+                if (!std::isfinite(f)) return false;
+                continue;
+            }
             for (int i = 0; i < 3; ++i) {
                 theta[i] += step[i];
                 if (!(theta[i] > lower[i] && theta[i] < upper[i])) return false;
@@ -235,6 +295,7 @@ bool gevNewton(const std::vector<double>& z, const std::array<double, 3>& lower,
             f = fNext;
             g = gNext;
             h = hNext;
+            own = true;
             taken = true;
         }
         if (!taken) return false;
@@ -277,7 +338,8 @@ void addShapeWarning(std::vector<FitWarning>& warnings, double k, std::size_t n)
 }  // namespace
 
 Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double>& values,
-                                                        const GevDistribution& start, bool nearby) {
+                                                        const GevDistribution& start, bool nearby,
+                                                        const DrawnSample* drawn) {
     if (values.size() < 4)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
     const double c = start.location();
@@ -320,8 +382,11 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
         return false;
     };
     const bool newtonFirst = nearby && values.size() >= static_cast<std::size_t>(kShortRecord);
-    auto newton = [&] {
-        const bool found = gevNewton(problem.z, lower, upper, theta, best) && !atBound();
+    // The draws tell the terms at the start itself (not at a clamped shape).
+    const bool drawnHere = drawn != nullptr && drawn->gumbel.size() == values.size() &&
+                           drawn->minusLogF.size() == values.size() && theta[2] == start.shape();
+    auto newton = [&](const DrawnSample* from) {
+        const bool found = gevNewton(problem.z, lower, upper, theta, best, from) && !atBound();
         if (!found) theta = first;
         return found;
     };
@@ -336,11 +401,11 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
     // A start whose support leaves out an observation goes from the Gumbel limit
     // instead; Newton's method, whose first evaluation is at the start, has then not
     // found the optimum, and the start is checked only after it.
-    bool searched = newtonFirst && newton();
+    bool searched = newtonFirst && newton(drawnHere ? drawn : nullptr);
     if (!searched && !std::isfinite(gevNegativeLogLikelihood(3, theta.data(), nullptr, &problem))) {
         theta[2] = 0;
         first = theta;
-        searched = newtonFirst && newton();
+        searched = newtonFirst && newton(nullptr);
     }
     if (!searched && newtonFirst) {
         const nlopt_result r = search(NLOPT_LD_LBFGS, {0.02, 0.02, 0.02}, best, 1e-7, 0);
@@ -376,7 +441,7 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
 
 Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
                                                            const GumbelDistribution& start,
-                                                           bool nearby) {
+                                                           bool nearby, const DrawnSample* drawn) {
     if (values.size() < 2)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
     const double n = static_cast<double>(values.size());
@@ -400,10 +465,12 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
         double sumE = 0;
         return alpha - mean + weighted(alpha, sumE);
     };
-    // The root lies between a millionth and ten times the span whatever the values.
+    // The root lies between a millionth and ten times the span whatever the values; the
+    // searches in that bracket check that the equation changes sign over it. Newton's
+    // method from a nearby start, which ends only where a step shorter than 1e-9 of the
+    // span leads to a root inside it with a rising score, needs no such check.
     const double span = *hi - low;
-    if (!(score(span * 1e-6) < 0) || !(score(span * 10) > 0))
-        return unavailable(Reason::NoConvergence);
+    auto bracketed = [&] { return score(span * 1e-6) < 0 && score(span * 10) > 0; };
     double a = 0;
     double logSumE = kNaN;  // ln Σe^(−x/α) at the root, where the search gives it
     if (nearby) {
@@ -426,14 +493,47 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
         };
         const double guess = std::clamp(start.scale(), span * 1e-6, span * 10);
         double x = guess, step = 0;
+        // From a sample drawn from the start, e^(−(x − x_min)/α) at α = the start's scale
+        // is e^(−(w − w_min)) = (−ln F)/(−ln F_min): the equation and its first two
+        // derivatives there cost no exponential, and Halley's step from them (the second
+        // derivative κ₃/α⁴ − 2V/α³, κ₃ and V the weighted third central moment and
+        // variance) leaves an error of the third order in the start's distance from the
+        // root, where Newton's leaves one of the second.
+        const std::size_t lowest = static_cast<std::size_t>(lo - values.begin());
+        if (drawn != nullptr && drawn->minusLogF.size() == values.size() &&
+            guess == start.scale() && drawn->minusLogF[lowest] > 0) {
+            const double inv = 1 / drawn->minusLogF[lowest];
+            double sumE = 0, sumXE = 0, sumXXE = 0, sumXXXE = 0;
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const double d = values[i] - low;
+                const double e = drawn->minusLogF[i] * inv;
+                const double de = d * e;
+                sumE += e;
+                sumXE += de;
+                sumXXE += d * de;
+                sumXXXE += d * d * de;
+            }
+            const double m = sumXE / sumE, m2 = sumXXE / sumE, m3 = sumXXXE / sumE;
+            const double variance = m2 - m * m;
+            const double third = m3 - 3 * m * m2 + 2 * m * m * m;
+            const double a2 = guess * guess;
+            const double value = guess - mean + m + low;
+            const double slope = 1 + variance / a2;
+            const double curvature = third / (a2 * a2) - 2 * variance / (a2 * guess);
+            const double halley = -2 * value * slope / (2 * slope * slope - value * curvature);
+            const double next = guess + halley;
+            if (std::isfinite(next) && next > span * 1e-6 && next < span * 10) x = next;
+        }
         if (newtonToLastStep(scoreAndSlope, x, span * 1e-6, span * 10, span * 1e-9, step)) {
             // d ln Σe^(−x/α)/dα = (Σxe/Σe)/α², to first order over the last step.
             a = x + step;
             logSumE = std::log(lastSumE) + step * lastMean / (x * x);
         } else {
+            if (!bracketed()) return unavailable(Reason::NoConvergence);
             a = detail::newtonInBracket(scoreAndSlope, guess, span * 1e-6, span * 10);
         }
     } else {
+        if (!bracketed()) return unavailable(Reason::NoConvergence);
         std::uintmax_t iterations = 200;
         const auto root = boost::math::tools::toms748_solve(
             score, span * 1e-6, span * 10, boost::math::tools::eps_tolerance<double>(50),
@@ -460,7 +560,8 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
 }
 
 Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
-    const std::vector<double>& values, const SqrtEtPublishedDistribution& start, bool nearby) {
+    const std::vector<double>& values, const SqrtEtPublishedDistribution& start, bool nearby,
+    const DrawnSample* drawn) {
     if (values.size() < 2)
         return unavailable(Reason::TooFewValues, static_cast<double>(values.size()));
     for (double x : values)
@@ -538,6 +639,35 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
                 return std::make_pair(last.slope, last.curvature);
             };
             double x = centre, step = 0;
+            // From a sample drawn from the start, (1 + t)e^(−t) at the start's α is
+            // (−ln F)/κ: the slope, its derivative and the next one, −(n·((B'·H + A·B)/H²
+            // + 2A·(B·H + A²)/H³) − T/8) with B' = ⅛Σ(4t² − 5t³ + t⁴)e^(−t), cost no
+            // exponential there, and Halley's step from them starts Newton's method.
+            if (drawn != nullptr && drawn->minusLogF.size() == values.size()) {
+                const double alpha = start.alpha();
+                const double perKappa = 1 / start.kappa();
+                double sh = 0, sa = 0, sb = 0, sb1 = 0, st = 0;
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    const double ti = std::sqrt(alpha * values[i]);
+                    const double he = drawn->minusLogF[i] * perKappa;  // (1 + t)e^(−t)
+                    const double e = he / (1 + ti);
+                    const double t2e = ti * ti * e;
+                    sh += he;
+                    sa += t2e;
+                    sb += (2 - ti) * t2e;
+                    sb1 += (4 - (5 - ti) * ti) * t2e;
+                    st += ti;
+                }
+                const double a = sa / 2, b = sb / 4, b1 = sb1 / 8;
+                const double slope = -(n * a / sh + n - st / 2);
+                const double curvature = -(n * (b * sh + a * a) / (sh * sh) - st / 4);
+                const double third = -(n * ((b1 * sh + a * b) / (sh * sh) +
+                                            2 * a * (b * sh + a * a) / (sh * sh * sh)) -
+                                       st / 8);
+                const double next =
+                    centre - 2 * slope * curvature / (2 * curvature * curvature - slope * third);
+                if (std::isfinite(next) && next > low && next < high) x = next;
+            }
             double root = kNaN;
             Profile at{};
             if (newtonToLastStep(slopeAndCurvature, x, low, high, 1e-8, step)) {

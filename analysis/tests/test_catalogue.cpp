@@ -177,6 +177,58 @@ TEST(LMomentFits, FittedDistributionsGiveBackTheSampleLMoments) {
     }
 }
 
+// The shape solved for from a nearby one ends at the root the search over the whole
+// range finds, whether the start lies at it, near it, far from it, beyond the range,
+// on the other side of 0 or is not a number; where the L-skewness lies beyond what the
+// family reaches, both fail alike. The shapes agree to what τ3's own rounding leaves of
+// the root (Pearson III's τ3 = 6·I − 3 near 0 holds some 1e-15 of it).
+TEST(LMomentFits, ShapesFromANearbyStartAreTheSameRoot) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        double offset;  // the start's distance from the root
+        double start;   // or the start itself, where not a number is no offset
+    } starts[] = {
+        {"at the root", 0, nan},
+        {"near", 0.03, nan},
+        {"near, below", -0.05, nan},
+        {"far", 2.5, nan},
+        {"beyond the range", 1e6, nan},
+        {"not a number", nan, nan},
+        {"zero", nan, 0},
+        {"other sign", nan, -0.7},
+    };
+    for (double t3 : {-0.6, -0.2, -1e-3, 0.0, 0.05, 0.18, 0.45, 0.9, 1.2}) {
+        const LMoments m{100, 30, t3, 0.15};
+        const auto gev = fitGevLMoments(m);
+        const auto gno = fitGnoLMoments(m);
+        const auto pe3 = fitPe3LMoments(m);
+        for (const auto& s : starts) {
+            const std::string what = "t3 " + std::to_string(t3) + ", start " + s.name;
+            auto startFrom = [&](double root) {
+                return std::isnan(s.offset) ? s.start : root + s.offset;
+            };
+            auto expectSame = [&](const auto& near, const auto& full, const char* family) {
+                ASSERT_EQ(near.ok(), full.ok()) << what << " " << family;
+                if (!full) {
+                    EXPECT_EQ(near.error().reason, full.error().reason) << what << " " << family;
+                    return;
+                }
+                const auto& a = near.value();
+                const auto& b = full.value();
+                EXPECT_NEAR(a.shape(), b.shape(), 1e-13 * (1 + std::fabs(b.shape())))
+                    << what << " " << family;
+                expectRelative(a.scale(), b.scale(), 1e-13, what + " " + family + " scale");
+                expectRelative(a.location(), b.location(), 1e-13,
+                               what + " " + family + " location");
+            };
+            expectSame(fitGevLMomentsNear(m, startFrom(gev ? gev.value().shape() : 0)), gev, "GEV");
+            expectSame(fitGnoLMomentsNear(m, startFrom(gno ? gno.value().shape() : 0)), gno, "GNO");
+            expectSame(fitPe3LMomentsNear(m, startFrom(pe3 ? pe3.value().shape() : 0)), pe3, "PE3");
+        }
+    }
+}
+
 TEST(LMomentRatios, ShapeFunctionsMatchScipysIntegratedLKurtosis) {
     // τ4 of the fitted distributions as catalogue_reference.py integrated them
     // (dist_lmoments on scipy's ppf), against the ratio functions at the same shapes.

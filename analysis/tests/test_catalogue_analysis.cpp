@@ -12,6 +12,7 @@
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue_analysis.h"
 #include "orvalia/extended.h"
+#include "orvalia/ml_fits.h"
 
 namespace {
 
@@ -196,13 +197,23 @@ TEST(CatalogueAnalysis, RankedByAicAcrossTheWholeCatalogue) {
             same(some.fits[1].figures->limits[j].upper, all.fits[4].figures->limits[j].upper));
 }
 
-// A replicate's GEV maximum likelihood, searched from the data's own optimum, finds
-// the optimum the full search from its L-moment fit finds.
-// A replicate's search from the data's own fit (GEV by L-BFGS on long records, EV1 and
-// SQRT-ET by Newton's method) ends where the full search from the replicate's own start
-// does, on a record of 52 values and on one of 100.
+// A replicate's search from the data's own fit (GEV by Newton's method on long records,
+// EV1 and SQRT-ET by Newton's method) ends where the full search from the replicate's own
+// start does, on a record of 52 values and on one of 100: without the variables the
+// replicate was drawn at, with them (the first step taken from them), and with the
+// variables of another replicate, whose first step leads astray and which must still
+// end at the optimum.
 TEST(CatalogueAnalysis, LikelihoodRefitsFromANearbyStartFindTheSameOptimum) {
     const std::string nile = std::string(ORVALIA_EXAMPLES_DIR) + "/../cli/tests/data/nile.txt";
+    enum class Variables { None, Own, Another };
+    const struct {
+        const char* name;
+        Variables variables;
+    } cases[] = {
+        {"no variables", Variables::None},
+        {"its own variables", Variables::Own},
+        {"another replicate's variables", Variables::Another},
+    };
     for (const std::string& path :
          {std::string(ORVALIA_EXAMPLES_DIR) + "/caudales-rio.txt", nile}) {
         const auto analysed = analyzeFile(path);
@@ -214,28 +225,47 @@ TEST(CatalogueAnalysis, LikelihoodRefitsFromANearbyStartFindTheSameOptimum) {
             const Parameters p = entry.fit(r.sample).value().parameters;
             std::mt19937_64 rng(7);
             std::uniform_real_distribution<double> uniform(0.001, 0.999);
+            std::vector<double> gumbel, minusLogF, otherGumbel, otherMinusLogF;
             for (int replicate = 0; replicate < 100; ++replicate) {
-                const std::string at = path + " " + key + " " + std::to_string(replicate);
                 std::vector<double> values;
-                for (int i = 0; i < r.stats.count; ++i)
-                    values.push_back(entry.quantile(p, uniform(rng)));
+                otherGumbel = gumbel;
+                otherMinusLogF = minusLogF;
+                gumbel.clear();
+                minusLogF.clear();
+                for (int i = 0; i < r.stats.count; ++i) {
+                    const double f = uniform(rng);
+                    values.push_back(entry.quantile(p, f));
+                    gumbel.push_back(-std::log(-std::log(f)));
+                    minusLogF.push_back(-std::log(f));
+                }
+                if (replicate == 0) continue;  // no other replicate's variables yet
                 const Sample s = sampleOf(values);
                 const auto full = entry.fit(s);
-                const auto nearby = entry.refit(values, p);
-                ASSERT_TRUE(full && nearby) << at;
-                const Parameters& a = nearby.value().parameters;
+                ASSERT_TRUE(full) << path << " " << key << " " << replicate;
                 const Parameters& b = full.value().parameters;
-                EXPECT_NEAR(informationCriteria(entry, a, values).value().logLikelihood,
-                            informationCriteria(entry, b, values).value().logLikelihood, 1e-7)
-                    << at;
-                for (int j = 0; j < entry.parameterCount; ++j) {
-                    // Location and scale against the scale, shape as it is, SQRT-ET's
-                    // κ and α relative to themselves; EV1's likelihood equation is solved
-                    // to its last digits by both searches.
-                    const bool sqrtEt = std::string(key) == "sqrtet-ml";
-                    const double scale = sqrtEt ? std::fabs(b[j]) : j < 2 ? b[1] : 1;
-                    const double tolerance = std::string(key) == "ev1-ml" ? 1e-12 : 1e-5;
-                    EXPECT_NEAR(a[j], b[j], tolerance * scale) << at << " parameter " << j;
+                for (const auto& c : cases) {
+                    const std::string at =
+                        path + " " + key + " " + std::to_string(replicate) + " " + c.name;
+                    const DrawnSample own{gumbel, minusLogF};
+                    const DrawnSample another{otherGumbel, otherMinusLogF};
+                    const DrawnSample* drawn = c.variables == Variables::Own       ? &own
+                                               : c.variables == Variables::Another ? &another
+                                                                                   : nullptr;
+                    const auto nearby = entry.refit(values, p, drawn);
+                    ASSERT_TRUE(nearby) << at;
+                    const Parameters& a = nearby.value().parameters;
+                    EXPECT_NEAR(informationCriteria(entry, a, values).value().logLikelihood,
+                                informationCriteria(entry, b, values).value().logLikelihood, 1e-7)
+                        << at;
+                    for (int j = 0; j < entry.parameterCount; ++j) {
+                        // Location and scale against the scale, shape as it is, SQRT-ET's
+                        // κ and α relative to themselves; EV1's likelihood equation is
+                        // solved to its last digits by both searches.
+                        const bool sqrtEt = std::string(key) == "sqrtet-ml";
+                        const double scale = sqrtEt ? std::fabs(b[j]) : j < 2 ? b[1] : 1;
+                        const double tolerance = std::string(key) == "ev1-ml" ? 1e-12 : 1e-5;
+                        EXPECT_NEAR(a[j], b[j], tolerance * scale) << at << " parameter " << j;
+                    }
                 }
             }
         }

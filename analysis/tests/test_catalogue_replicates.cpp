@@ -82,14 +82,28 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                         ASSERT_TRUE(close(values[i], entry.quantile(p, u[i]), tolerance))
                             << at << " draw " << i;
                     const auto exactFit =
-                        entry.refit ? entry.refit(values, p) : entry.fit(sampleOf(values));
+                        entry.refit ? entry.refit(values, p, nullptr) : entry.fit(sampleOf(values));
                     const auto fastFit = quick.refit(values);
                     ASSERT_EQ(fastFit.ok(), exactFit.ok()) << at;
                     if (!fastFit) continue;
+                    // The L-moment shapes that are solved for are solved from the data's
+                    // own shape: the same root to the solver's tolerance; the other
+                    // estimates are the same bits.
+                    const bool solved = family == "gev" || family == "gno" || family == "pe3";
+                    const double fitTolerance = !entry.refit && solved ? 1e-13 : 0;
                     const Parameters& q = fastFit.value().parameters;
                     for (int j = 0; j < kMaxParameters; ++j)
-                        EXPECT_TRUE(close(q[j], exactFit.value().parameters[j], 0))
+                        EXPECT_TRUE(close(q[j], exactFit.value().parameters[j], fitTolerance))
                             << at << " parameter " << j;
+                    // A likelihood search told the variables of the draws takes its first
+                    // step from them and ends at the same optimum; the other estimators
+                    // do not read them.
+                    const auto drawnFit = quick.refit(values, &variates);
+                    ASSERT_TRUE(drawnFit.ok()) << at << " from the draws' variables";
+                    for (int j = 0; j < kMaxParameters; ++j)
+                        EXPECT_TRUE(
+                            close(drawnFit.value().parameters[j], q[j], entry.refit ? 1e-9 : 0))
+                            << at << " parameter " << j << " from the draws' variables";
                     compareStatistics(q, values, at);
                 }
             }

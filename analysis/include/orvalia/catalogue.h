@@ -25,6 +25,8 @@
 
 namespace orvalia {
 
+struct DrawnSample;
+
 inline constexpr int kMaxParameters = 3;
 
 // Unused trailing places are not-a-number.
@@ -59,9 +61,11 @@ struct CatalogueEntry {
     // For a maximum-likelihood entry, the estimate searched from given parameters (a
     // bootstrap replicate's from the data's own fit, near its optimum); nullptr for the
     // others, whose estimate needs no start. It reads the values alone (a likelihood
-    // needs none of a sample's sums).
+    // needs none of a sample's sums); drawn, where not nullptr, tells that the values were
+    // drawn from the start itself and at which variables (see DrawnSample).
     Result<CatalogueFit, FitUnavailable> (*refit)(const std::vector<double>& values,
-                                                  const Parameters& start) = nullptr;
+                                                  const Parameters& start,
+                                                  const DrawnSample* drawn) = nullptr;
 };
 
 inline constexpr int kCatalogueSize = 14;

@@ -27,6 +27,13 @@ Result<GumbelDistribution, FitUnavailable> fitEv1LMoments(const LMoments& m);
 Result<GloDistribution, FitUnavailable> fitGloLMoments(const LMoments& m);
 Result<GnoDistribution, FitUnavailable> fitGnoLMoments(const LMoments& m);
 Result<Pe3Distribution, FitUnavailable> fitPe3LMoments(const LMoments& m);
+
+// The same estimates, their shape (Pearson III's skew) solved for from a nearby one first
+// (a bootstrap replicate's, from the data's own fit): the same root to the same
+// tolerance, in fewer evaluations of τ3. A shape that is not finite is no start.
+Result<GevDistribution, FitUnavailable> fitGevLMomentsNear(const LMoments& m, double nearShape);
+Result<GnoDistribution, FitUnavailable> fitGnoLMomentsNear(const LMoments& m, double nearShape);
+Result<Pe3Distribution, FitUnavailable> fitPe3LMomentsNear(const LMoments& m, double nearSkew);
 Result<GpaDistribution, FitUnavailable> fitGpaLMoments(const LMoments& m);
 // Through the GEV of −X; fails with WeibullLSkewness where t3 ≤ kWeibullLowestLSkewness.
 Result<WeiDistribution, FitUnavailable> fitWeiLMoments(const LMoments& m);

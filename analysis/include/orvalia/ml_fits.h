@@ -15,6 +15,17 @@
 
 namespace orvalia {
 
+// A sample drawn from the start's own distribution (a bootstrap replicate of the data's
+// fit), value i being the start's quantile at a probability Fᵢ whose Gumbel variable
+// wᵢ = −ln(−ln Fᵢ) and −ln Fᵢ = e^(−wᵢ) are given, in the order of the values. At the start
+// the likelihood's terms are then known without a logarithm or exponential a value: a
+// nearby search takes its first step from them, and takes the likelihood's own terms
+// from the next point on.
+struct DrawnSample {
+    const std::vector<double>& gumbel;     // wᵢ
+    const std::vector<double>& minusLogF;  // −ln Fᵢ = e^(−wᵢ)
+};
+
 template <typename Distribution>
 struct MlFit {
     Distribution distribution;
@@ -31,7 +42,8 @@ struct MlFit {
 inline constexpr double kGevMlShapeBound = 0.999;
 Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double>& values,
                                                         const GevDistribution& start,
-                                                        bool nearby = false);
+                                                        bool nearby = false,
+                                                        const DrawnSample* drawn = nullptr);
 
 // EV1: the scale from the likelihood equation α = x̄ − Σx·e^(−x/α) / Σe^(−x/α) by TOMS 748
 // root finding between 1e-6 and 10 times the values' span (no start is needed), the
@@ -41,7 +53,8 @@ Result<MlFit<GevDistribution>, FitUnavailable> fitGevMl(const std::vector<double
 // and the log-likelihood left not-a-number (a replicate needs only the parameters).
 Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<double>& values,
                                                            const GumbelDistribution& start,
-                                                           bool nearby = false);
+                                                           bool nearby = false,
+                                                           const DrawnSample* drawn = nullptr);
 
 // SQRT-ET max, published form: for a given α the likelihood is greatest at
 // κ = n / Σ(1 + t_i)e^(−t_i), t_i = √(αx_i); the profile likelihood of ln α is then
@@ -51,6 +64,6 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
 // it leaves the log-likelihood not-a-number (a replicate needs only the parameters).
 Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
     const std::vector<double>& values, const SqrtEtPublishedDistribution& start,
-    bool nearby = false);
+    bool nearby = false, const DrawnSample* drawn = nullptr);
 
 }  // namespace orvalia
