@@ -200,9 +200,10 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
         std::vector<detail::EntryReplicates> entries;
         entries.reserve(k);
         detail::Variates plotting;
+        const std::vector<double> atPeriods(periods.begin(), periods.end());
         for (std::size_t j = 0; j < k; ++j) {
             entries.emplace_back(catalogue()[boot[j]], all[boot[j]].figures->parameters,
-                                 probabilities);
+                                 probabilities, atPeriods);
             entries.back().want(plotting);
         }
         plotting.fill(probabilities);
@@ -227,14 +228,12 @@ Result<CatalogueResult, std::string> analyzeCatalogue(const ExtendedResult& e,
                     detail::sortedUniforms(rng, u);
                     variates.fill(u);
                     for (std::size_t j = 0; j < k; ++j) {
-                        const CatalogueEntry& entry = catalogue()[boot[j]];
                         if (!entries[j].draw(u, variates, values)) continue;
                         const auto refit = entries[j].refit(values, &variates);
                         if (!refit) continue;
                         Replicate& rep = records[b * k + j];
                         const Parameters& q = refit.value().parameters;
-                        for (int t = 0; t < kPeriodCount; ++t)
-                            rep.quantiles[t] = entry.quantile(q, periods[t]);
+                        entries[j].quantiles(q, rep.quantiles.data());
                         rep.st = entries[j].statistics(q, values, plotting, replicateScores);
                         rep.used = true;
                     }

@@ -164,14 +164,19 @@ constexpr double kRootStep = 1.0 / 128;
 constexpr double kQuickGammaShape = 200;
 
 // The SQRT-ET published quantiles t²/α at Gumbel variates w (level −w − ln κ).
-void sqrtEtQuantiles(const SqrtEtPublishedRoot& root, const Parameters& p,
-                     const std::vector<double>& w, std::vector<double>& out) {
-    out.resize(w.size());
+void sqrtEtQuantiles(const SqrtEtPublishedRoot& root, const Parameters& p, const double* w,
+                     std::size_t n, double* out) {
     const double logKappa = std::log(p[0]);
-    for (std::size_t i = 0; i < w.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const double t = root(-w[i] - logKappa);
         out[i] = t * t / p[1];
     }
+}
+
+void sqrtEtQuantiles(const SqrtEtPublishedRoot& root, const Parameters& p,
+                     const std::vector<double>& w, std::vector<double>& out) {
+    out.resize(w.size());
+    sqrtEtQuantiles(root, p, w.data(), w.size(), out.data());
 }
 
 }  // namespace
@@ -352,17 +357,24 @@ void Variates::fill(const std::vector<double>& p) {
 }
 
 EntryReplicates::EntryReplicates(const CatalogueEntry& entry, const Parameters& fitted,
-                                 const std::vector<double>& probabilities)
+                                 const std::vector<double>& probabilities,
+                                 std::vector<double> quantileProbabilities)
     : entry_(&entry),
       family_(familyOf(entry)),
       lmoments_(std::strcmp(entry.estimator, "lmoments") == 0),
       fitted_(fitted),
-      probabilities_(&probabilities) {
+      probabilities_(&probabilities),
+      quantileProbabilities_(std::move(quantileProbabilities)) {
     if (family_ == Family::SqrtEt) sqrtEtRoot_.emplace();
     if (family_ == Family::Pe3) {
         if (inTables(fitted[2])) pe3Draws_.emplace(fitted[2]);
-        pe3Scores_ = std::make_unique<FrequencyFactorsBySkew>(probabilities);
+        // One table for both: a grid skew's factors are computed together.
+        std::vector<double> all = probabilities;
+        all.insert(all.end(), quantileProbabilities_.begin(), quantileProbabilities_.end());
+        pe3Factors_ = std::make_unique<FrequencyFactorsBySkew>(std::move(all));
     }
+    want(quantileVariates_);
+    quantileVariates_.fill(quantileProbabilities_);
 }
 
 void EntryReplicates::want(Variates& v) const {
@@ -489,6 +501,53 @@ Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>&
             break;
     }
     return entry_->fit(sampleOf(values));
+}
+
+void EntryReplicates::quantiles(const Parameters& q, double* out) const {
+    const std::size_t m = quantileProbabilities_.size();
+    const Variates& v = quantileVariates_;
+    const double xi = q[0], alpha = q[1], k = q[2];
+    // A refit's parameters are those of a distribution; any others go the entry's way.
+    const bool valid = std::isfinite(xi) && std::isfinite(alpha) && alpha > 0;
+    // The same forms as the entries' quantile functions, at the variables of the
+    // probabilities.
+    auto hosking = [&](const std::vector<double>& w) {
+        for (std::size_t t = 0; t < m; ++t) out[t] = xi + alpha * hoskingG(w[t], k);
+    };
+    switch (valid ? family_ : Family::Other) {
+        case Family::Gev:
+            hosking(v.gumbel);
+            return;
+        case Family::Glo:
+            hosking(v.logistic);
+            return;
+        case Family::Gno:
+            hosking(v.normal);
+            return;
+        case Family::Gpa:
+            hosking(v.exponential);
+            return;
+        case Family::Ev1:
+            for (std::size_t t = 0; t < m; ++t) out[t] = xi + v.gumbel[t] * alpha;
+            return;
+        case Family::Wei:
+            for (std::size_t t = 0; t < m; ++t)
+                out[t] = xi + alpha * std::pow(v.exponential[t], 1 / k);
+            return;
+        case Family::SqrtEt:
+            sqrtEtQuantiles(*sqrtEtRoot_, q, v.gumbel.data(), m, out);
+            return;
+        case Family::Pe3:
+            if (inTables(k)) {
+                pe3Factors_->factors(k, probabilities_->size(), m, out);
+                for (std::size_t t = 0; t < m; ++t) out[t] = xi + alpha * out[t];
+                return;
+            }
+            break;
+        case Family::Other:
+            break;
+    }
+    for (std::size_t t = 0; t < m; ++t) out[t] = entry_->quantile(q, quantileProbabilities_[t]);
 }
 
 CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
@@ -641,7 +700,8 @@ CatalogueStatistics EntryReplicates::statistics(const Parameters& q,
             lower = f;
             st = fromTailForms<kProbability, kProbability>(f, lower, upper);
             if (inTables(k)) {
-                pe3Scores_->factors(k, scores);
+                scores.resize(n);
+                pe3Factors_->factors(k, 0, n, scores.data());
                 for (double& score : scores) score = xi + alpha * score;
             } else {
                 scores.resize(n);

@@ -10,7 +10,10 @@
 // table of its frequency factor by normal score and takes its probability-plot
 // scores from a table of frequency factors by skew (both within 1e-7 of the exact
 // factors); the published SQRT-ET form's through a table of its root by level (within
-// 1e-9). The fit statistics come from each family's CDF and both tails computed together
+// 1e-9). A refit's quantiles at a few fixed probabilities (the return periods') take the
+// same forms at those probabilities' variables, computed once: the entries' own formulas,
+// Pearson III's factors from the same table by skew and the published SQRT-ET's roots
+// from the same table by level. The fit statistics come from each family's CDF and both tails computed together
 // in closed form, each step over the whole replicate at once (the elementary functions of
 // arrays in vector_math.h), A²'s sums of their logarithms from running products
 // (LogProducts) where the logarithm is not itself a step of the CDF. Entries with no family here go
@@ -149,12 +152,14 @@ private:
 // (population) coefficient of variation: the estimate of the catalogue's Cv entry.
 Result<CatalogueFit, FitUnavailable> sqrtEtCvFit(double mean, double coefVariation);
 
-// One bootstrapped entry, at the parameters of the data's own fit. Its functions
+// One bootstrapped entry, at the parameters of the data's own fit, with the plotting
+// probabilities of its statistics and the probabilities of its quantiles. Its functions
 // may be called from several threads at once.
 class EntryReplicates {
 public:
     EntryReplicates(const CatalogueEntry& entry, const Parameters& fitted,
-                    const std::vector<double>& probabilities);
+                    const std::vector<double>& probabilities,
+                    std::vector<double> quantileProbabilities = {});
     EntryReplicates(const EntryReplicates&) = delete;
     EntryReplicates& operator=(const EntryReplicates&) = delete;
     EntryReplicates(EntryReplicates&&) = default;
@@ -178,6 +183,10 @@ public:
     CatalogueStatistics statistics(const Parameters& q, const std::vector<double>& sorted,
                                    const Variates& plotting, std::vector<double>& scores) const;
 
+    // The quantiles of a refit's parameters q at the quantile probabilities, in their
+    // order, into out.
+    void quantiles(const Parameters& q, double* out) const;
+
     enum class Family { Gev, Ev1, Glo, Gno, Pe3, Gpa, Wei, SqrtEt, Other };
 
 private:
@@ -186,9 +195,12 @@ private:
     bool lmoments_;  // refitted by L-moments
     Parameters fitted_;
     const std::vector<double>* probabilities_;
+    std::vector<double> quantileProbabilities_;
+    Variates quantileVariates_;  // the variables at the quantile probabilities
     std::optional<Pearson3ByNormalScore> pe3Draws_;
     std::optional<SqrtEtPublishedRoot> sqrtEtRoot_;
-    std::unique_ptr<FrequencyFactorsBySkew> pe3Scores_;
+    // Pearson III's factors at the plotting probabilities, then at the quantile ones.
+    std::unique_ptr<FrequencyFactorsBySkew> pe3Factors_;
 };
 
 }  // namespace orvalia::detail

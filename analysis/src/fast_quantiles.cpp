@@ -73,6 +73,11 @@ const std::vector<double>& FrequencyFactorsBySkew::node(int index) {
 
 void FrequencyFactorsBySkew::factors(double skew, std::vector<double>& out) {
     out.resize(probabilities_.size());
+    factors(skew, 0, out.size(), out.data());
+}
+
+void FrequencyFactorsBySkew::factors(double skew, std::size_t first, std::size_t count,
+                                     double* out) {
     const double s = skew / kSkewStep;
     const int j = static_cast<int>(std::floor(s));
     const double t = s - j;  // in [0, 1): between grid skews j and j + 1
@@ -81,11 +86,11 @@ void FrequencyFactorsBySkew::factors(double skew, std::vector<double>& out) {
     const double w1 = (t + 1) * (t - 1) * (t - 2) / 2;
     const double w2 = -(t + 1) * t * (t - 2) / 2;
     const double w3 = (t + 1) * t * (t - 1) / 6;
-    const auto& k0 = node(j - 1);
-    const auto& k1 = node(j);
-    const auto& k2 = node(j + 1);
-    const auto& k3 = node(j + 2);
-    for (std::size_t i = 0; i < out.size(); ++i)
+    const double* k0 = node(j - 1).data() + first;
+    const double* k1 = node(j).data() + first;
+    const double* k2 = node(j + 1).data() + first;
+    const double* k3 = node(j + 2).data() + first;
+    for (std::size_t i = 0; i < count; ++i)
         out[i] = w0 * k0[i] + w1 * k1[i] + w2 * k2[i] + w3 * k3[i];
 }
 

@@ -80,6 +80,8 @@ public:
     FrequencyFactorsBySkew& operator=(const FrequencyFactorsBySkew&) = delete;
     // K(p_i; skew) for every probability, in their order.
     void factors(double skew, std::vector<double>& out);
+    // The same for the count probabilities from the first on alone, into out[0 … count).
+    void factors(double skew, std::size_t first, std::size_t count, double* out);
 
 private:
     struct Node {
