@@ -15,6 +15,7 @@
 #include "math_policy.h"
 #include "orvalia/likelihood.h"
 #include "solve.h"
+#include "vector_math.h"
 
 namespace orvalia {
 
@@ -177,19 +178,39 @@ double gevHessianOf(const std::vector<double>& z, const std::array<double, 3>& t
     return sum;
 }
 
-// The same by the likelihood's own functions of each value.
+// The same by the likelihood's own functions of each value, ln u and e^(−y) of all the
+// values taken together (vector_math.h) before the sums.
 double gevNegativeLogLikelihoodWithHessian(const std::vector<double>& z,
                                            const std::array<double, 3>& theta,
                                            std::array<double, 3>& g, std::array<double, 9>& h) {
-    const double k = theta[2];
+    const double mu = theta[0], k = theta[2];
+    const double sigma = std::exp(theta[1]);
     const double invK = k == 0 ? 0 : 1 / k;
-    return gevHessianOf(
-        z, theta, g, h,
-        [k, invK](std::size_t, double t, double a, double& y, double& e, double& logU) {
-            logU = std::log1p(-a);
-            y = k == 0 ? t : -logU * invK;
-            e = std::exp(-y);
-        });
+    const std::size_t n = z.size();
+    thread_local std::vector<double> logU, e;
+    logU.resize(n);
+    e.resize(n);
+    if (std::isfinite(mu) && std::isfinite(sigma) && sigma > 0 && k > -1 && std::isfinite(k)) {
+        const double invSigma = 1 / sigma;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double a = k * ((z[i] - mu) * invSigma);
+            if (!(a < 1)) return HUGE_VAL;  // outside the support
+            logU[i] = -a;
+        }
+        detail::log1pOf(logU.data(), logU.data(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            e[i] = k == 0 ? -(z[i] - mu) * invSigma : logU[i] * invK;  // −y
+        detail::expOf(e.data(), e.data(), n);
+    }
+    const double* logUs = logU.data();
+    const double* es = e.data();
+    return gevHessianOf(z, theta, g, h,
+                        [k, invK, logUs, es](std::size_t i, double t, double, double& y,
+                                             double& ei, double& lu) {
+                            lu = logUs[i];
+                            y = k == 0 ? t : -lu * invK;
+                            ei = es[i];
+                        });
 }
 
 // The same at the start of a sample drawn from it, theta = (0, 0, k): there y is the
@@ -476,11 +497,17 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
     if (nearby) {
         // The score and its derivative 1 + (Σx²e/Σe − (Σxe/Σe)²)/α², x from the smallest.
         double lastSumE = 0, lastMean = 0;
+        // The exponentials of all the values taken together (vector_math.h).
+        thread_local std::vector<double> weights;
+        weights.resize(values.size());
         auto scoreAndSlope = [&](double alpha) {
+            for (std::size_t i = 0; i < values.size(); ++i)
+                weights[i] = -(values[i] - low) / alpha;
+            detail::expOf(weights.data(), weights.data(), weights.size());
             double sumE = 0, sumXE = 0, sumXXE = 0;
-            for (double x : values) {
-                const double d = x - low;
-                const double e = std::exp(-d / alpha);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const double d = values[i] - low;
+                const double e = weights[i];
                 sumE += e;
                 sumXE += d * e;
                 sumXXE += d * d * e;
@@ -609,12 +636,22 @@ Result<MlFit<SqrtEtPublishedDistribution>, FitUnavailable> fitSqrtEtPublishedMl(
     struct Profile {
         double value, slope, curvature, h, a;
     };
+    // The exponentials of all the values taken together (vector_math.h).
+    thread_local std::vector<double> roots, exponentials;
     auto profileAndSlope = [&](double logAlpha) {
         const double alpha = std::exp(logAlpha);
+        const std::size_t count = values.size();
+        roots.resize(count);
+        exponentials.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            roots[i] = std::sqrt(alpha * values[i]);
+            exponentials[i] = -roots[i];
+        }
+        detail::expOf(exponentials.data(), exponentials.data(), count);
         double h = 0, a = 0, t = 0, b = 0;
-        for (double x : values) {
-            const double ti = std::sqrt(alpha * x);
-            const double e = std::exp(-ti);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double ti = roots[i];
+            const double e = exponentials[i];
             h += (1 + ti) * e;
             a += ti * ti * e;
             b += (2 - ti) * ti * ti * e;

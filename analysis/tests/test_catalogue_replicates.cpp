@@ -13,6 +13,7 @@
 #include "../src/vector_math.h"
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue.h"
+#include "orvalia/tables.h"
 
 namespace {
 
@@ -25,6 +26,24 @@ using namespace orvalia;
     const double scale = std::max({std::fabs(a), std::fabs(b), 1.0});
     if (std::fabs(a - b) <= tolerance * scale) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << a << " against " << b;
+}
+
+// The probabilities of the return periods, at which a replicate's quantiles are taken.
+std::vector<double> periodProbabilities() {
+    std::vector<double> p;
+    for (double t : ReturnPeriods) p.push_back(1 - 1 / t);
+    return p;
+}
+
+// The quick quantiles at the periods against the entry's own quantile function.
+void expectQuantilesClose(const detail::EntryReplicates& quick, const CatalogueEntry& entry,
+                          const Parameters& q, double tolerance, const std::string& at) {
+    const std::vector<double> periods = periodProbabilities();
+    std::vector<double> quantiles(periods.size());
+    quick.quantiles(q, quantiles.data());
+    for (std::size_t t = 0; t < periods.size(); ++t)
+        EXPECT_TRUE(close(quantiles[t], entry.quantile(q, periods[t]), tolerance))
+            << at << " quantile at " << ReturnPeriods[t] << " years";
 }
 
 TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
@@ -43,7 +62,8 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                 const auto fit = entry.fit(sample);
                 if (!fit) continue;
                 const Parameters& p = fit.value().parameters;
-                const detail::EntryReplicates quick(entry, p, probabilities);
+                const detail::EntryReplicates quick(entry, p, probabilities,
+                                                    periodProbabilities());
                 detail::Variates plotting;
                 quick.want(plotting);
                 plotting.fill(probabilities);
@@ -70,6 +90,10 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                             << at << " score " << i;
                 };
                 compareStatistics(p, sorted, where + " data");
+                // The quantiles by the tables within their tolerance, the others by the
+                // entries' own formulas, the same bits.
+                const double quantileTolerance = tolerance == 1e-13 ? 0 : tolerance;
+                expectQuantilesClose(quick, entry, p, quantileTolerance, where + " data");
 
                 std::mt19937_64 rng(11);
                 std::vector<double> u(n), values;
@@ -105,6 +129,7 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                             close(drawnFit.value().parameters[j], q[j], entry.refit ? 1e-9 : 0))
                             << at << " parameter " << j << " from the draws' variables";
                     compareStatistics(q, values, at);
+                    expectQuantilesClose(quick, entry, q, quantileTolerance, at);
                 }
             }
         }
@@ -115,6 +140,8 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
 // GEV's or GLO's upper bound, below a lower one, below GPA's ξ, at and below Weibull's ζ,
 // below SQRT-ET's 0), where the tails are 0 or 1 and A² infinite, against the entries'
 // own functions; and with the shape exactly 0, where Hosking's y is the standardised value.
+// The quantiles at the return periods there too, Pearson III's also at skews beyond its
+// tables.
 TEST(CatalogueReplicates, QuickStatisticsAtAndBeyondTheSupportsBounds) {
     const std::vector<double> values = {-3.0, -0.5, 0.0, 0.4, 1.0, 2.5, 4.0, 7.5, 12.0, 30.0};
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -139,12 +166,14 @@ TEST(CatalogueReplicates, QuickStatisticsAtAndBeyondTheSupportsBounds) {
         {"sqrtet-ml", {5.0, 0.4, nan}},  // from 0
         {"pe3-lmom", {4.0, 5.0, 1.5}},   // from −2.67
         {"pe3-lmom", {4.0, 5.0, -1.0}},  // up to 14
+        {"pe3-lmom", {4.0, 5.0, 7.5}},   // beyond the tables by skew: exact
+        {"pe3-lmom", {4.0, 5.0, -3.5}},
     };
     const int n = static_cast<int>(values.size());
     const std::vector<double> probabilities = detail::plottingProbabilities(n, 0.0);
     for (const auto& c : cases) {
         const CatalogueEntry& entry = *findCatalogueEntry(c.key);
-        const detail::EntryReplicates quick(entry, c.p, probabilities);
+        const detail::EntryReplicates quick(entry, c.p, probabilities, periodProbabilities());
         detail::Variates plotting;
         quick.want(plotting);
         plotting.fill(probabilities);
@@ -155,6 +184,11 @@ TEST(CatalogueReplicates, QuickStatisticsAtAndBeyondTheSupportsBounds) {
         EXPECT_TRUE(close(fast.ks, exact.ks, 1e-12)) << at << " KS";
         EXPECT_TRUE(close(fast.ad, exact.ad, 1e-9)) << at << " A²";
         EXPECT_TRUE(close(fast.ppcc, exact.ppcc, 1e-7)) << at << " PPCC";
+        // The tables' quantiles within their tolerance; the formulas', and Pearson III's
+        // beyond its tables, the same bits.
+        const std::string family = entry.distribution;
+        const bool tabled = family == "sqrtet" || (family == "pe3" && c.p[2] >= -3 && c.p[2] <= 6);
+        expectQuantilesClose(quick, entry, c.p, tabled ? 1e-7 : 0, at);
     }
 }
 
