@@ -13,9 +13,9 @@
 // 1e-9). A refit's quantiles at a few fixed probabilities (the return periods') take the
 // same forms at those probabilities' variables, computed once: the entries' own formulas,
 // Pearson III's factors from the same table by skew and the published SQRT-ET's roots
-// from the same table by level. The fit statistics come from each family's CDF and both tails computed together
-// in closed form, each step over the whole replicate at once (the elementary functions of
-// arrays in vector_math.h), A²'s sums of their logarithms from running products
+// from the same table by level. The fit statistics come from each family's CDF and both tails
+// computed together in closed form, each step over the whole replicate at once (the elementary
+// functions of arrays in vector_math.h), A²'s sums of their logarithms from running products
 // (LogProducts) where the logarithm is not itself a step of the CDF. Entries with no family here go
 // through their own quantile, CDF and survival functions.
 #pragma once

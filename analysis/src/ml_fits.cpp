@@ -204,13 +204,13 @@ double gevNegativeLogLikelihoodWithHessian(const std::vector<double>& z,
     }
     const double* logUs = logU.data();
     const double* es = e.data();
-    return gevHessianOf(z, theta, g, h,
-                        [k, invK, logUs, es](std::size_t i, double t, double, double& y,
-                                             double& ei, double& lu) {
-                            lu = logUs[i];
-                            y = k == 0 ? t : -lu * invK;
-                            ei = es[i];
-                        });
+    return gevHessianOf(
+        z, theta, g, h,
+        [k, invK, logUs, es](std::size_t i, double t, double, double& y, double& ei, double& lu) {
+            lu = logUs[i];
+            y = k == 0 ? t : -lu * invK;
+            ei = es[i];
+        });
 }
 
 // The same at the start of a sample drawn from it, theta = (0, 0, k): there y is the
@@ -501,8 +501,7 @@ Result<MlFit<GumbelDistribution>, FitUnavailable> fitEv1Ml(const std::vector<dou
         thread_local std::vector<double> weights;
         weights.resize(values.size());
         auto scoreAndSlope = [&](double alpha) {
-            for (std::size_t i = 0; i < values.size(); ++i)
-                weights[i] = -(values[i] - low) / alpha;
+            for (std::size_t i = 0; i < values.size(); ++i) weights[i] = -(values[i] - low) / alpha;
             detail::expOf(weights.data(), weights.data(), weights.size());
             double sumE = 0, sumXE = 0, sumXXE = 0;
             for (std::size_t i = 0; i < values.size(); ++i) {

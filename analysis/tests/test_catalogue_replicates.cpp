@@ -62,8 +62,7 @@ TEST(CatalogueReplicates, QuickFormsAgreeWithTheEntriesOwnFunctions) {
                 const auto fit = entry.fit(sample);
                 if (!fit) continue;
                 const Parameters& p = fit.value().parameters;
-                const detail::EntryReplicates quick(entry, p, probabilities,
-                                                    periodProbabilities());
+                const detail::EntryReplicates quick(entry, p, probabilities, periodProbabilities());
                 detail::Variates plotting;
                 quick.want(plotting);
                 plotting.fill(probabilities);
