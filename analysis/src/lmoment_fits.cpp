@@ -30,13 +30,13 @@ std::optional<FitUnavailable> unusable(const LMoments& m) {
     return std::nullopt;
 }
 
-// λ1 and λ2 of a standard member (τ4 where it comes free).
+// λ1 and λ2 of a standard member (τ3 and τ4 where they come free).
 template <typename D>
 LMoments leading(const D& d) {
     return lmoments(d);
 }
-LMoments leading(const GnoDistribution& d) { return lmoments3(d); }
-LMoments leading(const Pe3Distribution& d) { return lmoments3(d); }
+LMoments leading(const GnoDistribution& d) { return lmoments2(d); }
+LMoments leading(const Pe3Distribution& d) { return lmoments2(d); }
 
 // A location-scale family fitted from its standard member's L-moments: the scale
 // from the ratio of λ2's, the location from λ1.

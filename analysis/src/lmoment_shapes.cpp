@@ -83,14 +83,32 @@ HermiteTable inverseTable(double (*tau3)(double), double (*slope)(double), doubl
     const double step = (highest - lowest) / steps;
     std::vector<double> k(steps + 1);
     std::vector<double> dk(steps + 1);
-    double near = std::numeric_limits<double>::quiet_NaN();
     for (int i = 0; i <= steps; ++i) {
         const double t3 = i == steps ? highest : lowest + i * step;
-        // Each node's root solved from the one before.
-        const auto root = solveShape(tau3, t3, lowShape, highShape, near);
-        k[i] = root ? *root : std::numeric_limits<double>::quiet_NaN();
-        dk[i] = 1 / slope(k[i]);
-        near = k[i];
+        double root = std::numeric_limits<double>::quiet_NaN();
+        if (i > 0) {
+            // From the line of the node before, the chord's iteration with τ3's slope
+            // there: the start lies some 1e-5 off, and each step takes a few digits more
+            // off the error, down to τ3's own rounding.
+            double x = k[i - 1] + (t3 - (lowest + (i - 1) * step)) * dk[i - 1];
+            const double chord = 1 / dk[i - 1];
+            for (int j = 0; j < 8 && std::isfinite(x); ++j) {
+                const double change = (tau3(x) - t3) / chord;
+                x -= change;
+                if (std::fabs(change) <= 1e-13 * (1 + std::fabs(x))) {
+                    root = x;
+                    break;
+                }
+            }
+            if (!(root > lowShape && root < highShape))
+                root = std::numeric_limits<double>::quiet_NaN();
+        }
+        if (std::isnan(root)) {
+            const auto solved = solveShape(tau3, t3, lowShape, highShape, i > 0 ? k[i - 1] : root);
+            if (solved) root = *solved;
+        }
+        k[i] = root;
+        dk[i] = 1 / slope(root);
     }
     return {std::move(k), std::move(dk), lowest, step};
 }
@@ -113,18 +131,20 @@ double ShapeByLSkewness::operator()(double t3) const {
 
 std::optional<double> ShapeByLSkewness::root(double t3) const {
     if (!(t3 >= lowest_ && t3 <= highest_)) return std::nullopt;
+    const double slope = table_.slope(t3);
+    // Met where the step the root still lies away is within the bracket TOMS 748 stops
+    // at (4ε of the shape), or τ3 is met to its own rounding, where the exact solve's
+    // bracket ends too.
+    auto met = [&](double k, double f) {
+        return std::fabs(f) <= resolution_ || std::fabs(f * slope) <= 4 * kEpsilon * std::fabs(k);
+    };
     const double k0 = table_(t3);
     const double f0 = tau3_(k0) - t3;
-    if (f0 == 0) return k0;
     if (!std::isfinite(f0)) return std::nullopt;
+    if (met(k0, f0)) return k0;
     // One Newton step, dk/dt3 from the table.
-    const double slope = table_.slope(t3);
     const double k1 = k0 - f0 * slope;
-    const double f1 = tau3_(k1) - t3;
-    // The step the root still lies away within the bracket TOMS 748 stops at (4ε of the
-    // shape), or τ3 met to its own rounding, where the exact solve's bracket ends too.
-    if (std::fabs(f1) <= resolution_ || std::fabs(f1 * slope) <= 4 * kEpsilon * std::fabs(k1))
-        return k1;
+    if (met(k1, tau3_(k1) - t3)) return k1;
     return std::nullopt;
 }
 

@@ -94,9 +94,9 @@ public:
     double resolution() const { return resolution_; }
     // Not a number beyond the range.
     double operator()(double t3) const;
-    // The root of τ3(k) = t3: the table's value after one Newton step on the exact τ3,
-    // where the step leaves the equation met to the exact solver's tolerance (or to the
-    // resolution); empty beyond the range or where it is not met.
+    // The root of τ3(k) = t3: the table's value, or the value after one Newton step on
+    // the exact τ3, where it meets the equation to the exact solver's tolerance (or to
+    // the resolution); empty beyond the range or where neither does.
     std::optional<double> root(double t3) const;
 
 private:

@@ -273,9 +273,11 @@ TEST(LMomentFits, InverseTablesGiveTheExactRoots) {
             EXPECT_NEAR(c.table(t3), exact, 2e-10) << what;
             const auto root = c.table.root(t3);
             if (!root) {
-                // Declined only where τ3 has no root to its resolution: the incomplete
-                // beta function steps by some 5e-13 where it changes methods.
-                EXPECT_GT(std::fabs(c.tau3(exact) - t3), c.table.resolution()) << what;
+                // Declined (for the exact solve) only where τ3 is not smooth to its
+                // resolution: Pearson III's at skews below 0.3, where the incomplete beta
+                // function of large parameters holds fewer digits and steps by some 5e-13
+                // where it changes methods.
+                EXPECT_TRUE(c.tau3 == pe3LSkewness && exact < 0.3) << what;
                 continue;
             }
             // Both roots meet the equation to τ3's resolution, so the shapes agree to
