@@ -1,9 +1,6 @@
 #include "orvalia/lmoment_fits.h"
 
-#include <algorithm>
-#include <boost/math/tools/roots.hpp>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -50,10 +47,6 @@ Result<D, FitUnavailable> locationScale(const LMoments& m, Shape... shape) {
     if (!d) return unavailable(Reason::ParametersNotFinite);
     return *d;
 }
-
-}  // namespace
-
-namespace {
 
 // The estimates with the shape from the table where it holds the root (the bootstrap's
 // refits), else by the exact solve, from the nearby shape where there is one.

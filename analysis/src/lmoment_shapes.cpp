@@ -31,14 +31,15 @@ double phiSlope(double u) {
     return (u * std::exp(-u) + std::expm1(-u)) / (u * u);
 }
 
-// Steps of the tables in t3 and their ranges: the interpolation's error grows as the
-// shapes run off towards the ends of τ3's range, where the exact solve takes over.
+// The tables' steps: 160 over each range of t3 (below) hold the interpolation within
+// 2e-10; its error grows as the shapes run off towards the ends of τ3's range, which are
+// left to the exact solve.
 constexpr int kTableSteps = 160;
 
-// How finely each τ3 resolves t3 about its roots, as measured over the tables' ranges:
-// GEV's 2·a3/a2 − 3 to some 8ε, GNO's quadrature to some ε, Pearson III's 6·I − 3 to
-// some 200ε, and to some 1e-13 at skews below 0.3, where the incomplete beta function
-// of large parameters holds fewer digits.
+// How finely each τ3 resolves t3 about its roots, as measured at the exact roots over
+// the tables' ranges, with some room: GEV's 2·a3/a2 − 3 to some 8ε, GNO's quadrature to
+// some ε, Pearson III's 6·I − 3 to some 200ε, and to some 1e-13 at skews below 0.3, where
+// the incomplete beta function of large parameters holds fewer digits.
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kGevResolution = 16 * kEpsilon;
 constexpr double kGnoResolution = 4 * kEpsilon;
@@ -68,8 +69,8 @@ double gnoLSkewnessSlope(double k) {
 }
 
 double pe3LSkewnessSlope(double skew) {
-    // Fourth-order central differences: truncation near 1e-12 and rounding near 1e-13
-    // of the slope at this step.
+    // Fourth-order central differences: truncation near 1e-12 of the slope at this step,
+    // and τ3's resolution over the step, below 1e-9 of it.
     const double h = 1e-3 * (1 + std::fabs(skew));
     return (8 * (pe3LSkewness(skew + h) - pe3LSkewness(skew - h)) -
             (pe3LSkewness(skew + 2 * h) - pe3LSkewness(skew - 2 * h))) /
@@ -92,7 +93,8 @@ HermiteTable inverseTable(double (*tau3)(double), double (*slope)(double), doubl
             // off the error, down to τ3's own rounding.
             double x = k[i - 1] + (t3 - (lowest + (i - 1) * step)) * dk[i - 1];
             const double chord = 1 / dk[i - 1];
-            for (int j = 0; j < 8 && std::isfinite(x); ++j) {
+            const bool usable = std::isfinite(chord) && chord != 0;
+            for (int j = 0; usable && j < 8 && std::isfinite(x); ++j) {
                 const double change = (tau3(x) - t3) / chord;
                 x -= change;
                 if (std::fabs(change) <= 1e-13 * (1 + std::fabs(x))) {

@@ -23,9 +23,9 @@ inline constexpr double kGnoShapeLimit = 3.99;
 // PE3's skews searched: τ3 near ±0.99 at the ends.
 inline constexpr double kPe3HighestSkew = 200;
 
-// τ3's derivative in the shape, exact: GEV's closed form; GNO's from its own
-// quadrature; Pearson III's (in the skew γ ≥ 0) by differences of the exact τ3, its
-// derivative in the incomplete beta function's parameters having no closed form.
+// τ3's derivative in the shape: GEV's by its closed form and GNO's from its own
+// quadrature, exact; Pearson III's (in the skew) by fourth-order differences of the exact
+// τ3, the incomplete beta function's derivative in its parameters having no closed form.
 double gevLSkewnessSlope(double k);
 double gnoLSkewnessSlope(double k);
 double pe3LSkewnessSlope(double skew);

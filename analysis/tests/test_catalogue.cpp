@@ -178,11 +178,12 @@ TEST(LMomentFits, FittedDistributionsGiveBackTheSampleLMoments) {
     }
 }
 
-// The shape solved for from a nearby one ends at the root the search over the whole
-// range finds, whether the start lies at it, near it, far from it, beyond the range,
-// on the other side of 0 or is not a number; where the L-skewness lies beyond what the
-// family reaches, both fail alike. The shapes agree to what τ3's own rounding leaves of
-// the root (Pearson III's τ3 = 6·I − 3 near 0 holds some 1e-15 of it).
+// The shape of a replicate's refit (from the table of the inverse function, or solved
+// for from a nearby one) ends at the root the search over the whole range finds, whether
+// the start lies at it, near it, far from it, beyond the range, on the other side of 0
+// or is not a number, and whether t3 lies within the tables or beyond them; where the
+// L-skewness lies beyond what the family reaches, both fail alike. The shapes agree to what τ3's
+// own rounding leaves of the root (Pearson III's τ3 = 6·I − 3 near 0 holds some 1e-15 of it).
 TEST(LMomentFits, ShapesFromANearbyStartAreTheSameRoot) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
