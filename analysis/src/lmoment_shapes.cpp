@@ -89,15 +89,16 @@ HermiteTable inverseTable(double (*tau3)(double), double (*slope)(double), doubl
         double root = std::numeric_limits<double>::quiet_NaN();
         if (i > 0) {
             // From the line of the node before, the chord's iteration with τ3's slope
-            // there: the start lies some 1e-5 off, and each step takes a few digits more
-            // off the error, down to τ3's own rounding.
+            // there: the start lies some 1e-5 off, and each step takes the error down by
+            // the chord's slope error, some 2 % at most, so a change of 1e-11 leaves
+            // some 2e-13 of the root.
             double x = k[i - 1] + (t3 - (lowest + (i - 1) * step)) * dk[i - 1];
             const double chord = 1 / dk[i - 1];
             const bool usable = std::isfinite(chord) && chord != 0;
             for (int j = 0; usable && j < 8 && std::isfinite(x); ++j) {
                 const double change = (tau3(x) - t3) / chord;
                 x -= change;
-                if (std::fabs(change) <= 1e-13 * (1 + std::fabs(x))) {
+                if (std::fabs(change) <= 1e-11 * (1 + std::fabs(x))) {
                     root = x;
                     break;
                 }
