@@ -93,7 +93,7 @@ LMomentRatios gnoLMomentRatios(double k) {
     return {gnoLSkewness(k), m.l4 / m.l2};
 }
 
-LMoments lmoments3(const GnoDistribution& d) {
+LMoments lmoments2(const GnoDistribution& d) {
     const double k = d.shape();
     const double a = d.scale();
     const double rootPi = boost::math::constants::root_pi<double>();
@@ -101,7 +101,13 @@ LMoments lmoments3(const GnoDistribution& d) {
     const double meanTerm = k == 0 ? 0 : -std::expm1(k * k / 2) / k;
     const double scaleTerm =
         k == 0 ? 1 / rootPi : std::exp(k * k / 2) * boost::math::erf(k / 2, MathPolicy()) / k;
-    return {d.location() + a * meanTerm, a * scaleTerm, gnoLSkewness(k), detail::nan()};
+    return {d.location() + a * meanTerm, a * scaleTerm, detail::nan(), detail::nan()};
+}
+
+LMoments lmoments3(const GnoDistribution& d) {
+    LMoments m = lmoments2(d);
+    m.t3 = gnoLSkewness(d.shape());
+    return m;
 }
 
 LMoments lmoments(const GnoDistribution& d) {

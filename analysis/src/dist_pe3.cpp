@@ -87,7 +87,7 @@ LMomentRatios pe3LMomentRatios(double skew) {
     return {pe3LSkewness(skew), m.l4 / m.l2};
 }
 
-LMoments lmoments3(const Pe3Distribution& d) {
+LMoments lmoments2(const Pe3Distribution& d) {
     const double g = d.shape();
     const double rootPi = boost::math::constants::root_pi<double>();
     double l2 = d.scale() / rootPi;  // the normal's
@@ -97,7 +97,13 @@ LMoments lmoments3(const Pe3Distribution& d) {
         l2 = d.scale() * std::fabs(g) / (2 * rootPi) /
              boost::math::tgamma_delta_ratio(a, 0.5, MathPolicy());
     }
-    return {d.location(), l2, pe3LSkewness(g), detail::nan()};
+    return {d.location(), l2, detail::nan(), detail::nan()};
+}
+
+LMoments lmoments3(const Pe3Distribution& d) {
+    LMoments m = lmoments2(d);
+    m.t3 = pe3LSkewness(d.shape());
+    return m;
 }
 
 LMoments lmoments(const Pe3Distribution& d) {

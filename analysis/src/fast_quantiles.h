@@ -34,6 +34,16 @@ public:
         return r * r * (y_[i] * (1 + 2 * t) + dy_[i] * t) +
                t * t * (y_[i + 1] * (3 - 2 * t) - dy_[i + 1] * r);
     }
+    // The interpolant's derivative at x, on the same interval.
+    double slope(double x) const {
+        const double s = (x - x0_) * inverseStep_;
+        std::size_t i = x == last_ ? y_.size() - 2 : static_cast<std::size_t>(s);
+        if (i + 1 >= y_.size()) i = y_.size() - 2;
+        const double t = x == last_ ? 1 : s - static_cast<double>(i);
+        return (6 * t * (1 - t) * (y_[i + 1] - y_[i]) + dy_[i] * (1 - t) * (1 - 3 * t) +
+                dy_[i + 1] * t * (3 * t - 2)) *
+               inverseStep_;
+    }
 
 private:
     std::vector<double> y_;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/lmoment_shapes.h"
 #include "orvalia/analysis.h"
 #include "orvalia/catalogue.h"
 #include "orvalia/dist_ev1.h"
@@ -177,11 +178,12 @@ TEST(LMomentFits, FittedDistributionsGiveBackTheSampleLMoments) {
     }
 }
 
-// The shape solved for from a nearby one ends at the root the search over the whole
-// range finds, whether the start lies at it, near it, far from it, beyond the range,
-// on the other side of 0 or is not a number; where the L-skewness lies beyond what the
-// family reaches, both fail alike. The shapes agree to what τ3's own rounding leaves of
-// the root (Pearson III's τ3 = 6·I − 3 near 0 holds some 1e-15 of it).
+// The shape of a replicate's refit (from the table of the inverse function, or solved
+// for from a nearby one) ends at the root the search over the whole range finds, whether
+// the start lies at it, near it, far from it, beyond the range, on the other side of 0
+// or is not a number, and whether t3 lies within the tables or beyond them; where the
+// L-skewness lies beyond what the family reaches, both fail alike. The shapes agree to what τ3's
+// own rounding leaves of the root (Pearson III's τ3 = 6·I − 3 near 0 holds some 1e-15 of it).
 TEST(LMomentFits, ShapesFromANearbyStartAreTheSameRoot) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
@@ -225,6 +227,75 @@ TEST(LMomentFits, ShapesFromANearbyStartAreTheSameRoot) {
             expectSame(fitGevLMomentsNear(m, startFrom(gev ? gev.value().shape() : 0)), gev, "GEV");
             expectSame(fitGnoLMomentsNear(m, startFrom(gno ? gno.value().shape() : 0)), gno, "GNO");
             expectSame(fitPe3LMomentsNear(m, startFrom(pe3 ? pe3.value().shape() : 0)), pe3, "PE3");
+        }
+    }
+}
+
+// The tables of the shapes by L-skewness that the replicates' refits read: over a grid
+// twenty times finer than the tables' steps (and off their nodes), the interpolated shape
+// lies within 2e-10 of the exact root, and the root after its Newton step is found and
+// agrees with the exact one to what τ3's rounding leaves of it (where τ3 has a root to
+// that resolution); beyond the tables' ranges
+// there is no value. The slopes the tables are built from are τ3's own: a central
+// difference of the exact τ3 agrees with them.
+TEST(LMomentFits, InverseTablesGiveTheExactRoots) {
+    using detail::ShapeByLSkewness;
+    const struct {
+        const char* name;
+        const ShapeByLSkewness& table;
+        double (*tau3)(double);
+        double (*slope)(double);
+        double (*exact)(double t3);
+    } tables[] = {
+        {"GEV", detail::gevShapeTable(), [](double k) { return gevLMomentRatios(k).tau3; },
+         detail::gevLSkewnessSlope,
+         [](double t3) {
+             return fitGevLMoments({0, 1, t3, 0}).value().shape();
+         }},
+        {"GNO", detail::gnoShapeTable(), gnoLSkewness, detail::gnoLSkewnessSlope,
+         [](double t3) {
+             return fitGnoLMoments({0, 1, t3, 0}).value().shape();
+         }},
+        {"PE3", detail::pe3SkewTable(), pe3LSkewness, detail::pe3LSkewnessSlope,
+         [](double t3) {
+             return fitPe3LMoments({0, 1, t3, 0}).value().shape();
+         }},
+    };
+    for (const auto& c : tables) {
+        const double lowest = c.table.lowest();
+        const double highest = c.table.highest();
+        const int points = 160 * 20;
+        for (int i = 0; i <= points; ++i) {
+            const double t3 =
+                i == points ? highest : lowest + (highest - lowest) * (i + 0.37) / points;
+            if (t3 > highest) continue;
+            const std::string what = std::string(c.name) + " t3 " + std::to_string(t3);
+            const double exact = c.exact(t3);
+            EXPECT_NEAR(c.table(t3), exact, 2e-10) << what;
+            const auto root = c.table.root(t3);
+            if (!root) {
+                // Declined (for the exact solve) only where τ3 is not smooth to its
+                // resolution: Pearson III's at skews below 0.3, where the incomplete beta
+                // function of large parameters holds fewer digits and steps by some 5e-13
+                // where it changes methods.
+                EXPECT_TRUE(c.tau3 == pe3LSkewness && exact < 0.3) << what;
+                continue;
+            }
+            // Both roots meet the equation to τ3's resolution, so the shapes agree to
+            // that over τ3's slope, on either side.
+            const double spread = 2 * c.table.resolution() / std::fabs(c.slope(exact));
+            EXPECT_NEAR(*root, exact, spread + 1e-15 * std::fabs(exact)) << what;
+        }
+        for (double beyond : {std::nextafter(lowest, -2.0), std::nextafter(highest, 2.0),
+                              std::numeric_limits<double>::quiet_NaN()}) {
+            EXPECT_TRUE(std::isnan(c.table(beyond))) << c.name << " " << beyond;
+            EXPECT_FALSE(c.table.root(beyond).has_value()) << c.name << " " << beyond;
+        }
+        for (double k : {-0.6, -0.1, 0.0, 0.05, 0.3, 0.9}) {
+            const double shape = c.tau3 == pe3LSkewness ? std::fabs(k) * 4 : k;
+            const double h = 1e-5;
+            const double difference = (c.tau3(shape + h) - c.tau3(shape - h)) / (2 * h);
+            EXPECT_NEAR(c.slope(shape), difference, 1e-7) << c.name << " slope at " << shape;
         }
     }
 }

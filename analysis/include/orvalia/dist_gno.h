@@ -40,6 +40,8 @@ Support support(const GnoDistribution& d);
 LMoments lmoments(const GnoDistribution& d);
 // λ1, λ2 and τ3 alone, without the quadrature that τ4 takes (τ4 is not-a-number).
 LMoments lmoments3(const GnoDistribution& d);
+// λ1 and λ2 alone (τ3 and τ4 are not-a-number): what a fit's scale and location take.
+LMoments lmoments2(const GnoDistribution& d);
 // (τ3, τ4) as functions of the shape alone: a curve of the ratio diagram.
 LMomentRatios gnoLMomentRatios(double shape);
 // τ3 alone, by a one-dimensional integral (τ4 takes a quadrature of the quantile function).

@@ -41,6 +41,8 @@ Support support(const Pe3Distribution& d);
 LMoments lmoments(const Pe3Distribution& d);
 // λ1, λ2 and τ3 alone, without the quadrature that τ4 takes (τ4 is not-a-number).
 LMoments lmoments3(const Pe3Distribution& d);
+// λ1 and λ2 alone (τ3 and τ4 are not-a-number): what a fit's scale and location take.
+LMoments lmoments2(const Pe3Distribution& d);
 // (τ3, τ4) as functions of the skew γ; τ3 alone is cheaper.
 LMomentRatios pe3LMomentRatios(double skew);
 double pe3LSkewness(double skew);

@@ -28,9 +28,11 @@ Result<GloDistribution, FitUnavailable> fitGloLMoments(const LMoments& m);
 Result<GnoDistribution, FitUnavailable> fitGnoLMoments(const LMoments& m);
 Result<Pe3Distribution, FitUnavailable> fitPe3LMoments(const LMoments& m);
 
-// The same estimates, their shape (Pearson III's skew) solved for from a nearby one first
-// (a bootstrap replicate's, from the data's own fit): the same root to the same
-// tolerance, in fewer evaluations of τ3. A shape that is not finite is no start.
+// The same estimates for a bootstrap's replicates, their shape (Pearson III's skew) from
+// a table of the inverse function k(t3) where, after at most one Newton step, it meets
+// τ3(k) = t3 to the exact solve's tolerance (or to τ3's own rounding), else solved for
+// from a nearby one first (a replicate's, from the data's own fit): the same root to
+// that tolerance, in fewer evaluations of τ3. A shape that is not finite is no start.
 Result<GevDistribution, FitUnavailable> fitGevLMomentsNear(const LMoments& m, double nearShape);
 Result<GnoDistribution, FitUnavailable> fitGnoLMomentsNear(const LMoments& m, double nearShape);
 Result<Pe3Distribution, FitUnavailable> fitPe3LMomentsNear(const LMoments& m, double nearSkew);
