@@ -131,11 +131,6 @@ constexpr TailForm kProbability = TailForm::Probability;
 constexpr TailForm kLogarithm = TailForm::Logarithm;
 
 // The quantiles ξ + α·g(w, k) of a family in Hosking's form at its variables w.
-void hoskingQuantiles(const Parameters& p, const std::vector<double>& w, std::vector<double>& out) {
-    out.resize(w.size());
-    for (std::size_t i = 0; i < w.size(); ++i) out[i] = p[0] + p[1] * hoskingG(w[i], p[2]);
-}
-
 // The same quantiles for the probability-plot scores, the exponentials taken together.
 void hoskingScores(const Parameters& p, const std::vector<double>& w, std::vector<double>& out) {
     const std::size_t n = w.size();
@@ -377,27 +372,58 @@ EntryReplicates::EntryReplicates(const CatalogueEntry& entry, const Parameters& 
     quantileVariates_.fill(quantileProbabilities_);
 }
 
-void EntryReplicates::want(Variates& v) const {
+const std::vector<double>* EntryReplicates::variableIn(const Variates& v) const {
     switch (family_) {
         case Family::Gev:
         case Family::Ev1:
         case Family::SqrtEt:
-            v.gumbelWanted = true;
-            break;
+            return &v.gumbel;
         case Family::Glo:
-            v.logisticWanted = true;
-            break;
+            return &v.logistic;
         case Family::Gno:
         case Family::Pe3:
-            v.normalWanted = true;
-            break;
+            return &v.normal;
         case Family::Gpa:
         case Family::Wei:
-            v.exponentialWanted = true;
-            break;
+            return &v.exponential;
         case Family::Other:
             break;
     }
+    return nullptr;
+}
+
+void EntryReplicates::want(Variates& v) const {
+    const std::vector<double>* variable = variableIn(v);
+    if (variable == &v.gumbel) v.gumbelWanted = true;
+    if (variable == &v.logistic) v.logisticWanted = true;
+    if (variable == &v.normal) v.normalWanted = true;
+    if (variable == &v.exponential) v.exponentialWanted = true;
+}
+
+bool EntryReplicates::closedFormQuantiles(const Parameters& p, const double* w, std::size_t n,
+                                          double* out) const {
+    const double xi = p[0], alpha = p[1], k = p[2];
+    switch (family_) {
+        case Family::Gev:
+        case Family::Glo:
+        case Family::Gno:
+        case Family::Gpa:
+            for (std::size_t i = 0; i < n; ++i) out[i] = xi + alpha * hoskingG(w[i], k);
+            return true;
+        case Family::Ev1:
+            for (std::size_t i = 0; i < n; ++i) out[i] = xi + w[i] * alpha;
+            return true;
+        case Family::Wei:
+            for (std::size_t i = 0; i < n; ++i) out[i] = xi + alpha * std::pow(w[i], 1 / k);
+            return true;
+        case Family::SqrtEt:
+            sqrtEtQuantiles(*sqrtEtRoot_, p, w, n, out);
+            return true;
+        case Family::Pe3:
+        case Family::Other:
+            break;
+    }
+    return false;
 }
 
 bool EntryReplicates::draw(const std::vector<double>& u, const Variates& v,
@@ -405,39 +431,13 @@ bool EntryReplicates::draw(const std::vector<double>& u, const Variates& v,
     const Parameters& p = fitted_;
     const std::size_t n = u.size();
     values.resize(n);
-    switch (family_) {
-        case Family::Gev:
-            hoskingQuantiles(p, v.gumbel, values);
-            break;
-        case Family::Glo:
-            hoskingQuantiles(p, v.logistic, values);
-            break;
-        case Family::Gno:
-            hoskingQuantiles(p, v.normal, values);
-            break;
-        case Family::Gpa:
-            hoskingQuantiles(p, v.exponential, values);
-            break;
-        case Family::Ev1:
-            for (std::size_t i = 0; i < n; ++i) values[i] = p[0] + v.gumbel[i] * p[1];
-            break;
-        case Family::Wei:
-            for (std::size_t i = 0; i < n; ++i)
-                values[i] = p[0] + p[1] * std::pow(v.exponential[i], 1 / p[2]);
-            break;
-        case Family::SqrtEt:
-            sqrtEtQuantiles(*sqrtEtRoot_, p, v.gumbel, values);
-            break;
-        case Family::Pe3:
-            if (pe3Draws_) {
-                for (std::size_t i = 0; i < n; ++i)
-                    values[i] = p[0] + p[1] * (*pe3Draws_)(v.normal[i]);
-                break;
-            }
-            [[fallthrough]];
-        case Family::Other:
+    const std::vector<double>* w = variableIn(v);
+    if (w == nullptr || !closedFormQuantiles(p, w->data(), n, values.data())) {
+        if (family_ == Family::Pe3 && pe3Draws_) {
+            for (std::size_t i = 0; i < n; ++i) values[i] = p[0] + p[1] * (*pe3Draws_)((*w)[i]);
+        } else {
             for (std::size_t i = 0; i < n; ++i) values[i] = entry_->quantile(p, u[i]);
-            break;
+        }
     }
     return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
 }
@@ -449,11 +449,9 @@ Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>&
     const bool inOrder = std::is_sorted(values.begin(), values.end());
     if (!inOrder) std::sort(values.begin(), values.end());
     if (entry_->refit) {
-        const bool fromGumbel =
-            family_ == Family::Gev || family_ == Family::Ev1 || family_ == Family::SqrtEt;
-        const bool drawn = inOrder && drawnAt != nullptr && fromGumbel &&
-                           drawnAt->gumbel.size() == values.size() &&
-                           drawnAt->gumbelExp.size() == values.size();
+        const bool drawn =
+            inOrder && drawnAt != nullptr && variableIn(*drawnAt) == &drawnAt->gumbel &&
+            drawnAt->gumbel.size() == values.size() && drawnAt->gumbelExp.size() == values.size();
         if (!drawn) return entry_->refit(values, fitted_, nullptr);
         const DrawnSample sample{drawnAt->gumbel, drawnAt->gumbelExp};
         return entry_->refit(values, fitted_, &sample);
@@ -505,47 +503,18 @@ Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>&
 
 void EntryReplicates::quantiles(const Parameters& q, double* out) const {
     const std::size_t m = quantileProbabilities_.size();
-    const Variates& v = quantileVariates_;
-    const double xi = q[0], alpha = q[1], k = q[2];
     // A refit's parameters are those of a distribution; any others go the entry's way.
-    const bool valid = std::isfinite(xi) && std::isfinite(alpha) && alpha > 0;
-    // The same forms as the entries' quantile functions, at the variables of the
-    // probabilities.
-    auto hosking = [&](const std::vector<double>& w) {
-        for (std::size_t t = 0; t < m; ++t) out[t] = xi + alpha * hoskingG(w[t], k);
-    };
-    switch (valid ? family_ : Family::Other) {
-        case Family::Gev:
-            hosking(v.gumbel);
+    const bool valid = std::isfinite(q[0]) && std::isfinite(q[1]) && q[1] > 0;
+    if (valid) {
+        // The same forms as the entries' quantile functions, at the variables of the
+        // probabilities.
+        const std::vector<double>* w = variableIn(quantileVariates_);
+        if (w != nullptr && closedFormQuantiles(q, w->data(), m, out)) return;
+        if (family_ == Family::Pe3 && inTables(q[2])) {
+            pe3Factors_->factors(q[2], probabilities_->size(), m, out);
+            for (std::size_t t = 0; t < m; ++t) out[t] = q[0] + q[1] * out[t];
             return;
-        case Family::Glo:
-            hosking(v.logistic);
-            return;
-        case Family::Gno:
-            hosking(v.normal);
-            return;
-        case Family::Gpa:
-            hosking(v.exponential);
-            return;
-        case Family::Ev1:
-            for (std::size_t t = 0; t < m; ++t) out[t] = xi + v.gumbel[t] * alpha;
-            return;
-        case Family::Wei:
-            for (std::size_t t = 0; t < m; ++t)
-                out[t] = xi + alpha * std::pow(v.exponential[t], 1 / k);
-            return;
-        case Family::SqrtEt:
-            sqrtEtQuantiles(*sqrtEtRoot_, q, v.gumbel.data(), m, out);
-            return;
-        case Family::Pe3:
-            if (inTables(k)) {
-                pe3Factors_->factors(k, probabilities_->size(), m, out);
-                for (std::size_t t = 0; t < m; ++t) out[t] = xi + alpha * out[t];
-                return;
-            }
-            break;
-        case Family::Other:
-            break;
+        }
     }
     for (std::size_t t = 0; t < m; ++t) out[t] = entry_->quantile(q, quantileProbabilities_[t]);
 }

@@ -190,6 +190,15 @@ public:
     enum class Family { Gev, Ev1, Glo, Gno, Pe3, Gpa, Wei, SqrtEt, Other };
 
 private:
+    // The variable of v that this entry's quantile function is a transform of (none for
+    // the entries without one).
+    const std::vector<double>* variableIn(const Variates& v) const;
+    // The quantiles at parameters p of the variables w[0..n), by the closed forms of the
+    // families that have one (the bits of the entries' own quantile functions); false for
+    // Pearson III and the others, which each caller takes its own way.
+    bool closedFormQuantiles(const Parameters& p, const double* w, std::size_t n,
+                             double* out) const;
+
     const CatalogueEntry* entry_;
     Family family_;
     bool lmoments_;  // refitted by L-moments
