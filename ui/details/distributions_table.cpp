@@ -14,7 +14,6 @@ std::vector<DistributionRow> distributionRows(const CatalogueResult& catalogue, 
         DistributionRow row;
         row.key = QString::fromLatin1(entry.key);
         row.name = QString::fromUtf8(entry.name);
-        row.estimator = QString::fromLatin1(entry.estimator);
         row.unavailable = QString::fromStdString(unavailableText(fit, sep));
         rows.push_back(std::move(row));
     }
@@ -24,10 +23,6 @@ std::vector<DistributionRow> distributionRows(const CatalogueResult& catalogue, 
 DetailTable distributionsDetailTable(const CatalogueResult& catalogue, double confidenceLevel,
                                      char sep) {
     return detailTable(distributionsTable(catalogue, confidenceLevel, sep));
-}
-
-QString estimatorName(const QString& estimator) {
-    return QString::fromStdString(orvalia::estimatorName(estimator.toStdString()));
 }
 
 DistributionsTable::DistributionsTable(QWidget* parent) : QTableWidget(parent) {

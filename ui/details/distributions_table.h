@@ -21,9 +21,8 @@ namespace orvalia::ui {
 // One entry of the catalogue as the chooser lists it; its figures are in the core's
 // table (distributionsTable).
 struct DistributionRow {
-    QString key;        // the catalogue's key: "gumbel", "gev-lmom", "gev-ml", …
-    QString name;       // Spanish, for people
-    QString estimator;  // the catalogue's estimator: "moments", "lmoments" or "ml"
+    QString key;   // the catalogue's key: "gumbel", "gev-lmom", "gev-ml", …
+    QString name;  // Spanish, for people
     // Non-empty when the fit failed: the reason, in Spanish.
     QString unavailable;
 };
@@ -36,10 +35,6 @@ std::vector<DistributionRow> distributionRows(const CatalogueResult& catalogue,
 // The core's table of the catalogue's fits (distributionsTable, study_tables.h).
 DetailTable distributionsDetailTable(const CatalogueResult& catalogue, double confidenceLevel,
                                      char decimalSeparator);
-
-// The Spanish name of a catalogue estimator ("L-momentos", "Máxima verosimilitud",
-// "Momentos"); another key as it is.
-QString estimatorName(const QString& estimator);
 
 class DistributionsTable final : public QTableWidget {
     Q_OBJECT

@@ -62,16 +62,15 @@ QString cell(const QTableWidget& table, int row, const QString& header) {
     return table.item(row, c)->text();
 }
 
-DistributionRow fitted(const char* key, const char* name, const char* estimator) {
+DistributionRow fitted(const char* key, const char* name) {
     DistributionRow row;
     row.key = QString::fromLatin1(key);
     row.name = QString::fromUtf8(name);
-    row.estimator = QString::fromLatin1(estimator);
     return row;
 }
 
 DistributionRow unavailable(const char* key, const char* name, const char* reason) {
-    DistributionRow row = fitted(key, name, "lmoments");
+    DistributionRow row = fitted(key, name);
     row.unavailable = QString::fromUtf8(reason);
     return row;
 }
@@ -443,10 +442,10 @@ void CatalogueViewsTest::distributionsTableShowsItsInput() {
 
 void CatalogueViewsTest::chooserTicksTheMainMethodsAndReportsChanges() {
     const std::vector<DistributionRow> rows = {
-        fitted("gumbel", "Gumbel", "moments"),
-        fitted("lpiii", "Log-Pearson III", "moments"),
-        fitted("sqrtEtMax", "SQRT-ET max", "moments"),
-        fitted("gev-lmom", "GEV (L-momentos)", "lmoments"),
+        fitted("gumbel", "Gumbel"),
+        fitted("lpiii", "Log-Pearson III"),
+        fitted("sqrtEtMax", "SQRT-ET max"),
+        fitted("gev-lmom", "GEV (L-momentos)"),
         unavailable("wei-lmom", "Weibull (L-momentos)", "sin solución"),
     };
     CurveChooser chooser;
