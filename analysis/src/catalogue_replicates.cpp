@@ -457,16 +457,9 @@ Result<CatalogueFit, FitUnavailable> EntryReplicates::refit(std::vector<double>&
         return entry_->refit(values, fitted_, &sample);
     }
     if (family_ == Family::SqrtEt && !lmoments_) {
-        // The Cv fit reads the values' sum and sum of squares alone, added in order as a
-        // sample adds them.
-        double sum = 0, sumOfSquares = 0;
-        for (double x : values) {
-            sum += x;
-            sumOfSquares += x * x;
-        }
-        const double n = static_cast<double>(values.size());
-        const double mean = sum / n;
-        return sqrtEtCvFit(mean, coefVariation(mean, sumOfSquares / n));
+        // The Cv fit reads the values' mean and Cv alone.
+        const MeanAndCv m = meanAndCoefVariation(values);
+        return sqrtEtCvFit(m.mean, m.coefVariation);
     }
     if (!lmoments_ || family_ == Family::Other) return entry_->fit(sampleOf(values));
     if (values.size() < 4)

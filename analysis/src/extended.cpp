@@ -383,14 +383,7 @@ struct SqrtEtBoot {
         // analysis forms them, through the same Cv polynomials; a Cv at or below
         // 0.19 or parameters that are not finite cannot be fitted.
         draw(fitted, work.draws, w);
-        const double n = static_cast<double>(w.values.size());
-        double sum = 0, squares = 0;
-        for (double x : w.values) {
-            sum += x;
-            squares += x * x;
-        }
-        const double mean = sum / n;
-        const double cv = coefVariation(mean, squares / n);
+        const auto [mean, cv] = meanAndCoefVariation(w.values);
         if (sqrtEtFittableCv(cv)) {
             if (const auto d = SqrtEtMaxDistribution::make(SqrtEtFit(mean, cv))) {
                 evaluate(*d, w);

@@ -529,4 +529,15 @@ double coefVariation(double mean, double meanOfSquares) {
     return std::sqrt(std::fmax(meanOfSquares - mean * mean, 0.0)) / mean;
 }
 
+MeanAndCv meanAndCoefVariation(const std::vector<double>& values) {
+    double sum = 0, squares = 0;
+    for (double x : values) {
+        sum += x;
+        squares += x * x;
+    }
+    const double n = static_cast<double>(values.size());
+    const double mean = sum / n;
+    return {mean, coefVariation(mean, squares / n)};
+}
+
 }  // namespace orvalia

@@ -18,12 +18,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Significant digits of a parameter in the "Parámetros" text.
 constexpr int kParameterDigits = 5;
 
-// A quantile and its two limits, in three cells.
-void appendEstimate(std::vector<TableCell>& row, const QuantileEstimate& estimate) {
-    for (double v : {estimate.quantile, estimate.limits.lower, estimate.limits.upper})
-        row.push_back(TableCell::of(v, kQuantilePattern));
-}
-
 // Five significant digits in the %g form, with the table's decimal separator; a
 // zero without a sign.
 std::string parameterText(double value, char sep) {
@@ -46,6 +40,11 @@ std::string parametersText(const CatalogueEntry& entry, const Parameters& parame
 }
 
 }  // namespace
+
+void appendEstimate(std::vector<TableCell>& row, const QuantileEstimate& estimate) {
+    for (double v : {estimate.quantile, estimate.limits.lower, estimate.limits.upper})
+        row.push_back(TableCell::of(v, kQuantilePattern));
+}
 
 std::string StudyTable::description(std::size_t column) const {
     if (column < descriptions.size() && !descriptions[column].empty()) return descriptions[column];
@@ -73,7 +72,9 @@ std::string cellText(const TableCell& cell, char sep, std::string_view missing) 
 
 std::string levelText(double level, char sep) { return levelPercentText(level, sep) + " %"; }
 
-std::string periodHeader(double period) { return "T = " + formatNumber(period, "#0", '.'); }
+std::string periodHeader(double period) {
+    return "T = " + formatNumber(period, kWholePattern, '.');
+}
 
 StudyTable quantileTable(const ExtendedResult& extended, char sep) {
     StudyTable table;
@@ -211,7 +212,7 @@ StudyTable distributionsTable(const CatalogueResult& catalogue, double confidenc
     table.headers = {"Clave", "Distribución", "Estimador", "Parámetros"};
     table.descriptions = {"", "", "", ""};
     for (double period : ReturnPeriods) {
-        const std::string years = formatNumber(period, "#0", sep);
+        const std::string years = formatNumber(period, kWholePattern, sep);
         table.headers.push_back(periodHeader(period));
         table.headers.push_back(periodHeader(period) + " inf.");
         table.headers.push_back(periodHeader(period) + " sup.");

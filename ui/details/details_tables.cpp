@@ -35,12 +35,6 @@ QString fullPrecision(const TableCell& cell, char separator) {
     return QString::fromStdString(shortestNumber(*cell.number, separator));
 }
 
-// A quantile and its two limits, in three cells.
-void appendEstimate(std::vector<TableCell>& row, const QuantileEstimate& estimate) {
-    for (double v : {estimate.quantile, estimate.limits.lower, estimate.limits.upper})
-        row.push_back(TableCell::of(v, kQuantilePattern));
-}
-
 QString csvField(const QString& text) {
     return QString::fromStdString(orvalia::csvField(text.toStdString()));
 }

@@ -135,6 +135,14 @@ Result<std::string> readFileBytes(const std::string& path);
 // / mean; a difference rounded below zero (nearly equal values) counts as 0.
 double coefVariation(double mean, double meanOfSquares);
 
+// The mean of `values` and their coefficient of variation as above, the sum and the
+// sum of squares added in the values' order, as a sample's statistics add them.
+struct MeanAndCv {
+    double mean = 0;
+    double coefVariation = 0;
+};
+MeanAndCv meanAndCoefVariation(const std::vector<double>& values);
+
 // Every field but logSkew, in the order of evaluation of the analysis:
 // one-pass means, then a second pass for the deviations.
 SampleStats computeSampleStats(const Sample& sample);

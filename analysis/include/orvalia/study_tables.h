@@ -81,6 +81,9 @@ std::string levelText(double confidenceLevel, char decimalSeparator);
 // The return periods' column heads of the wide tables: "T = 100".
 std::string periodHeader(double returnPeriod);
 
+// A quantile and its two limits, in three cells of kQuantilePattern.
+void appendEstimate(std::vector<TableCell>& row, const QuantileEstimate& estimate);
+
 // Quantiles and their confidence limits for the nine return periods, three columns
 // a method ("Gumbel", "Gumbel inf.", "Gumbel sup."). A method that could not be
 // fitted has empty cells.
